@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "testtool/port_search.h"
 
 #include "link/port_names.h"
