@@ -17,7 +17,6 @@
 #include "fuzz_check.h"
 #include "support/fake_clock.h"
 #include "support/fake_port.h"
-#include "support/recording_operator.h"
 #include "testtool/identity.h"
 #include "ui/operator_texts.h"
 
@@ -74,7 +73,6 @@ Bytes bytesOf(std::string_view text) {
 struct Rig {
     testing::FakeClock clock;
     testing::FakePort port{clock};
-    testing::RecordingOperator op;
     testtool::SerialLine line{
         port, clock,   link::PortLookup{"/ports", [](const std::string&) { return false; }},
         1,    "com 1", "9600,n,8,1",
@@ -88,21 +86,18 @@ bool answeredWithin(const Answer& a, int limitMs) {
 
 void identityStep(Rig& rig, bool lineCanFail, const std::vector<Answer>& answers,
                   std::size_t firstAnswer) {
-    const std::size_t shownBefore = rig.op.shown.size();
-    const std::size_t messagesBefore = rig.op.messages.size();
     const std::size_t writtenBefore = rig.port.writtenData().size();
-    const auto result = testtool::checkIdentity(rig.line, rig.op);
+    const auto result = testtool::checkIdentity(rig.line);
     const bool passed = result.outcome == testtool::IdentityOutcome::Passed;
-    // A step tells the operator nothing by message box itself; its outcome says whether the line
-    // failed, which the window then tells.
-    FUZZ_CHECK(rig.op.messages.size() == messagesBefore);
-    FUZZ_CHECK(!rig.port.isOpen());
+    const bool wrong = result.outcome == testtool::IdentityOutcome::WrongIdentity;
+    // The port stays open only while the display says "PID error!" and the operator reads why.
+    FUZZ_CHECK(rig.port.isOpen() == wrong);
+    rig.port.close();
     const Bytes written(rig.port.writtenData().begin() + static_cast<std::ptrdiff_t>(writtenBefore),
                         rig.port.writtenData().end());
-    const std::size_t shown = rig.op.shown.size() - shownBefore;
-    const std::size_t messages = result.line.done() ? 0 : 1;
     if (passed) {
-        FUZZ_CHECK(shown == 0 && messages == 0);
+        FUZZ_CHECK(result.line.done() && result.answers.size() == 2);
+        FUZZ_CHECK(result.wrongAnswer() == nullptr);
         Bytes expected;
         for (int i = 0; i < 2; ++i) {
             expected.insert(expected.end(), device::kIdentityQuery.begin(),
@@ -116,12 +111,17 @@ void identityStep(Rig& rig, bool lineCanFail, const std::vector<Answer>& answers
         FUZZ_CHECK(written == expected);
         return;
     }
-    if (messages == 0) {
-        // A plain failure: the display shows it and the operator is told once.
-        FUZZ_CHECK(shown == 1 && rig.op.shown.back() == ui::kPidErrorText);
+    if (wrong) {
+        // A plain failure: the display shows it, and the operator is told about an answer that
+        // really was wrong.
+        FUZZ_CHECK(result.line.done());
+        FUZZ_CHECK(result.wrongAnswer() != nullptr);
+        FUZZ_CHECK(!link::identityMatches(*result.wrongAnswer()));
+        FUZZ_CHECK(ui::identityWords(*result.wrongAnswer(), testtool::namesOf(rig.line)).text ==
+                   ui::kPidErrorText);
         FUZZ_CHECK(endsWith(written, bytesOf(testtool::kPidErrorOnDisplay)));
     } else {
-        FUZZ_CHECK(messages == 1 && shown == 0 && lineCanFail);
+        FUZZ_CHECK(!result.line.done() && lineCanFail);
     }
     // Two exact identities, each complete within the wait, on a sound line always pass.
     if (!lineCanFail && answers.size() >= firstAnswer + 2) {
@@ -139,18 +139,18 @@ void identityStep(Rig& rig, bool lineCanFail, const std::vector<Answer>& answers
 // way), so the number is always the first eight bytes of its own answer.
 void serialStep(Rig& rig, bool lineCanFail, const std::vector<Answer>& answers,
                 std::size_t answerIndex) {
-    const std::size_t shownBefore = rig.op.shown.size();
-    const std::size_t messagesBefore = rig.op.messages.size();
-    const auto result = testtool::readSerialNumber(rig.line, rig.op);
+    const auto result = testtool::readSerialNumber(rig.line);
     const bool read = result.outcome == testtool::SerialOutcome::Read;
-    FUZZ_CHECK(!rig.port.isOpen());
-    FUZZ_CHECK(rig.op.messages.size() == messagesBefore);
-    const std::size_t shown = rig.op.shown.size() - shownBefore;
-    const std::size_t messages = result.line.done() ? 0 : 1;
+    // The port stays open while the operator reads the number, or that there is none.
+    FUZZ_CHECK(rig.port.isOpen() == result.line.done());
+    rig.port.close();
+    const ui::Words words = ui::serialWords(result.answer, testtool::namesOf(rig.line));
     if (read) {
-        FUZZ_CHECK(shown == 1 && messages == 0);
+        FUZZ_CHECK(result.line.done());
         FUZZ_CHECK(result.number.size() == static_cast<std::size_t>(device::kSerialLength));
-        FUZZ_CHECK(rig.op.shown.back() == "S/N:\r" + result.number);
+        FUZZ_CHECK(words.text == "S/N:\r" + result.number);
+        // What was read starts with the number.
+        FUZZ_CHECK(result.answer.raw.size() >= result.number.size());
         if (answerIndex < answers.size()) {
             const Bytes whole = answers[answerIndex].whole();
             FUZZ_CHECK(whole.size() >= static_cast<std::size_t>(device::kSerialLength));
@@ -161,10 +161,10 @@ void serialStep(Rig& rig, bool lineCanFail, const std::vector<Answer>& answers,
         return;
     }
     FUZZ_CHECK(result.number.empty());
-    if (messages == 0) {
-        FUZZ_CHECK(shown == 1 && rig.op.shown.back() == ui::kNoSerialText);
+    if (result.line.done()) {
+        FUZZ_CHECK(words.text == ui::kNoSerialText);
     } else {
-        FUZZ_CHECK(messages == 1 && shown == 0 && lineCanFail);
+        FUZZ_CHECK(lineCanFail);
     }
     // Eight bytes or more, all there within both waits, on a sound line are always a number.
     if (!lineCanFail && answerIndex < answers.size()) {

@@ -22,6 +22,7 @@ trap 'rm -rf "$work"' EXIT
 
 cat >"$work/shoot.sh" <<'INNER'
 set -euo pipefail
+${SHOTS_TRACE:+set -x}
 build=$1; out=$2; work=$3
 export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
@@ -85,6 +86,35 @@ if [ -x "$build/apps/tymbrik/tymbrik" ]; then
   sim=$!
   sleep 1
   (cd "$build/apps/tymbrik" && shoot "Tymbrik" tymbrik.png ./tymbrik)
+  # The verdict window: a unit scanned into "Unit" (Alt+U, the label, Enter) that passes, then
+  # one judged with "Visual" ticked (Alt+V) whose all-dots-on screen the operator fails (F).
+  # Qt gives the message window a new X window each time it shows, so it is looked up each time.
+  (cd "$build/apps/tymbrik" && ./tymbrik --records "$work/verdicts.sqlite" --operator Ada \
+    >"$work/log" 2>&1) &
+  main=$(window Tymbrik)
+  sleep 1.5
+  # A click on the frame's heading gives the window the keyboard.
+  xdotool mousemove --window "$main" 40 375 click 1; sleep 0.3
+  xdotool key alt+u; xdotool type U-0001; xdotool key Return
+  sleep 5
+  message=$(window Message)
+  [ -n "$message" ] && import -window "$message" "$out/verdict-ok.png" && echo "captured verdict-ok.png"
+  # Without a window manager the message window does not take the keyboard: OK is clicked.
+  xdotool mousemove --window "$message" 320 452 click 1; sleep 1
+  xdotool mousemove --window "$main" 40 375 click 1; sleep 0.3
+  xdotool key alt+v; sleep 0.3
+  xdotool key alt+u; xdotool type U-0002; xdotool key Return
+  sleep 2.5
+  message=$(window Message)
+  [ -n "$message" ] && import -window "$message" "$out/visual-question.png" &&
+    echo "captured visual-question.png"
+  # The key goes to the window; it is gone before the key is released, which xdotool reports.
+  xdotool key --window "$message" f || true; sleep 1.5
+  message=$(window Message)
+  [ -n "$message" ] && import -window "$message" "$out/verdict-error.png" &&
+    echo "captured verdict-error.png"
+  xdotool mousemove --window "$message" 320 452 click 1
+  pkill -f "tymbrik --records $work/verdicts" || true
   kill $sim
   # The Results window over a station's records, made by the tests' station program.
   if [ -x "$build/tests/records/record_station" ]; then
@@ -92,7 +122,7 @@ if [ -x "$build/apps/tymbrik/tymbrik" ]; then
     (cd "$build/apps/tymbrik" && ./tymbrik --records "$work/records.sqlite" >"$work/log" 2>&1) &
     main=$(window Tymbrik)
     sleep 1.5
-    xdotool mousemove --window "$main" 547 635 click 1
+    xdotool mousemove --window "$main" 547 691 click 1
     results=$(window Results)
     sleep 1
     [ -n "$results" ] && import -window "$results" "$out/results.png" && echo "captured results.png"

@@ -20,10 +20,13 @@ constexpr const char* kOptionsHelp =
     "                           The password comes from PGPASSWORD or a pgpass file.\n"
     "  --records PATH           The station's records file (default: the user's data\n"
     "                           folder).\n"
+    "  --operator NAME          Who tests, for the field \"Operator\" and every record\n"
+    "                           (default: whoever was named there last).\n"
     "  --port \"Com n\"           The port to test on, when the port search found it\n"
     "                           (default: the first port found).\n"
     "  --export-csv FILE        Write the station's records as CSV and exit, for the\n"
-    "  [--from DAY] [--to DAY]  days given (YYYY-MM-DD, both included; default today).\n";
+    "  [--from DAY] [--to DAY]  days given (YYYY-MM-DD, both included; default today).\n"
+    "  --export-jsonl FILE      The same as JSON Lines: one record a line.\n";
 
 QString text(const std::optional<std::string>& value) {
     return value ? QString::fromLocal8Bit(value->c_str()) : QString();
@@ -43,11 +46,14 @@ int main(int argc, char** argv) {
     const auto option = [&](const char* name) {
         return text(vfd::ui::optionValue(argc, argv, name));
     };
-    if (vfd::ui::optionValue(argc, argv, "export-csv")) {
+    const bool csv = vfd::ui::optionValue(argc, argv, "export-csv").has_value();
+    if (csv || vfd::ui::optionValue(argc, argv, "export-jsonl")) {
         // No window: a script or a scheduled job exports the records.
         QCoreApplication app(argc, argv);
-        const vfd::testtool::RecordExport request{option("export-csv"), option("from"),
-                                                  option("to"), option("records")};
+        const vfd::testtool::RecordExport request{
+            option(csv ? "export-csv" : "export-jsonl"), option("from"), option("to"),
+            option("records"),
+            csv ? vfd::testtool::ExportFormat::Csv : vfd::testtool::ExportFormat::JsonLines};
         QString out;
         QString err;
         const int code = vfd::testtool::exportRecords(request, out, err);
@@ -59,6 +65,7 @@ int main(int argc, char** argv) {
     services.station = option("station");
     services.lineDatabase = option("line-database");
     services.recordsPath = option("records");
+    services.operatorName = option("operator");
     QApplication app(argc, argv);
     vfd::testtool::TymbrikWindow window(std::move(services));
     if (const QString port = option("port"); !port.isEmpty()) {

@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("headless"), QStringLiteral("No window; show the display on stdout.")},
         {QStringLiteral("serial"), QStringLiteral("Serial number to answer (default VD000001)."),
          QStringLiteral("TEXT")},
+        {QStringLiteral("serial-hex"),
+         QStringLiteral("Serial number to answer as hex bytes, control bytes and 00 included."),
+         QStringLiteral("HEX")},
         {QStringLiteral("pid"), QStringLiteral("Product identity to answer (default PID:3524)."),
          QStringLiteral("TEXT")},
         {QStringLiteral("date"),
@@ -165,6 +168,15 @@ int main(int argc, char** argv) {
     FirmwareOptions options;
     if (parser.isSet(QStringLiteral("serial"))) {
         options.serial = singleByteText(parser.value(QStringLiteral("serial")));
+    }
+    if (parser.isSet(QStringLiteral("serial-hex"))) {
+        const QString hex = parser.value(QStringLiteral("serial-hex")).remove(QLatin1Char(' '));
+        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+        if (hex.isEmpty() || hex.size() % 2 != 0 ||
+            bytes.toHex().compare(hex.toLatin1(), Qt::CaseInsensitive) != 0) {
+            usageError(QStringLiteral("--serial-hex takes pairs of hex digits, e.g. 5644000D1B"));
+        }
+        options.serial = bytes.toStdString();
     }
     if (parser.isSet(QStringLiteral("pid"))) {
         options.pid = singleByteText(parser.value(QStringLiteral("pid")));

@@ -30,6 +30,7 @@
 #include "config/hex_text.h"
 #include "device/settings_image.h"
 #include "ui/code_page.h"
+#include "ui/display_text_validator.h"
 #include "ui/operator_texts.h"
 #include "ui/widgets.h"
 

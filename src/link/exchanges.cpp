@@ -130,6 +130,7 @@ QueryResult queryIdentity(Port& port, Clock& clock) {
         return result;
     }
     result.reply = port.readAll();
+    result.raw = result.reply;
     result.outcome = QueryOutcome::Answered;
     return result;
 }
@@ -162,6 +163,7 @@ QueryResult querySerialNumber(Port& port, Clock& clock) {
         return queryLost(std::move(result), port);
     }
     auto reply = port.readAll();
+    result.raw = reply;
     result.received = static_cast<int>(reply.size());
     // A number needs all eight bytes; a shorter answer is no number.
     if (reply.size() < static_cast<std::size_t>(kSerialLength)) {

@@ -63,7 +63,8 @@ enum class QueryOutcome {
 // how long the wait could last.
 struct QueryResult {
     QueryOutcome outcome = QueryOutcome::NoAnswer;
-    std::vector<std::uint8_t> reply;  // Answered: what was read
+    std::vector<std::uint8_t> reply;  // Answered: the answer
+    std::vector<std::uint8_t> raw;    // everything that was read, the answer and what followed
     int received = 0;                 // bytes waiting when the last wait ended
     int due = 0;                      // bytes the answer has
     int waitedMs = 0;                 // the limit of the last wait

@@ -7,6 +7,18 @@ namespace vfd::records {
 
 namespace {
 
+// A spreadsheet takes a cell that begins with one of these for a formula and runs it; such a
+// cell begins with an apostrophe instead, which spreadsheets read as "text follows". A cell that
+// begins with an apostrophe gets one more, so that reading back always takes exactly one away.
+bool wouldRun(const QString& field) {
+    if (field.isEmpty()) {
+        return false;
+    }
+    const QChar c = field[0];
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r' ||
+           c == u'\'';
+}
+
 bool needsQuotes(const QString& field) {
     for (const QChar c : field) {
         if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
@@ -24,7 +36,7 @@ QByteArray csvRow(const QStringList& fields) {
         if (i > 0) {
             row += u',';
         }
-        const QString& field = fields[i];
+        const QString field = wouldRun(fields[i]) ? QLatin1Char('\'') + fields[i] : fields[i];
         if (needsQuotes(field)) {
             row += u'"';
             row += QString(field).replace(u'"', QStringLiteral("\"\""));
@@ -37,9 +49,17 @@ QByteArray csvRow(const QStringList& fields) {
     return row.toUtf8();
 }
 
-QByteArray recordsCsv(const std::vector<TestRecord>& records) {
+QByteArray csvHeader() {
+    return csvRow(fieldNames());
+}
+
+QByteArray csvRow(const ProductionRecord& record) {
+    return csvRow(toFields(record));
+}
+
+QByteArray recordsCsv(const std::vector<ProductionRecord>& records) {
     QByteArray out = csvRow(fieldNames());
-    for (const TestRecord& record : records) {
+    for (const ProductionRecord& record : records) {
         out += csvRow(toFields(record));
     }
     return out;
@@ -110,14 +130,20 @@ std::optional<std::vector<QStringList>> parseCsv(const QByteArray& bytes) {
     return rows;
 }
 
-std::optional<std::vector<TestRecord>> recordsFromCsv(const QByteArray& bytes) {
+std::optional<std::vector<ProductionRecord>> recordsFromCsv(const QByteArray& bytes) {
     const auto rows = parseCsv(bytes);
     if (!rows || rows->empty() || rows->front() != fieldNames()) {
         return std::nullopt;
     }
-    std::vector<TestRecord> records;
+    std::vector<ProductionRecord> records;
     for (std::size_t i = 1; i < rows->size(); ++i) {
-        auto record = fromFields((*rows)[i]);
+        QStringList fields = (*rows)[i];
+        for (QString& field : fields) {
+            if (field.startsWith(QLatin1Char('\''))) {
+                field.remove(0, 1);
+            }
+        }
+        auto record = fromFields(fields);
         if (!record) {
             return std::nullopt;
         }

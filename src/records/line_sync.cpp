@@ -29,7 +29,7 @@ QString columnType(const QString& name) {
     if (name.endsWith(QLatin1String("_utc"))) {
         return QStringLiteral("timestamptz");
     }
-    if (name == QLatin1String("duration_ms")) {
+    if (name.endsWith(QLatin1String("_ms"))) {
         return QStringLiteral("bigint");
     }
     return QStringLiteral("text");
@@ -233,13 +233,18 @@ bool LineSync::connectServer(QString* words) {
             return false;
         }
     }
+    // A table made by an older station lacks the columns records have gained since.
+    for (const QString& name : fieldsAddedAfterFirstVersion()) {
+        q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 %3")
+                   .arg(kTable, name, columnType(name)));
+    }
     q.exec(
         QStringLiteral("CREATE INDEX IF NOT EXISTS %1_serial ON %1 (serial_number)").arg(kTable));
     connected_ = true;
     return true;
 }
 
-bool LineSync::sendBatch(const std::vector<TestRecord>& batch, QString* words) {
+bool LineSync::sendBatch(const std::vector<ProductionRecord>& batch, QString* words) {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.transaction()) {
         *words = wordsOf(db.lastError());
@@ -253,11 +258,15 @@ bool LineSync::sendBatch(const std::vector<TestRecord>& batch, QString* words) {
     q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (record_key) DO NOTHING")
                   .arg(kTable, fieldNames().join(QStringLiteral(", ")),
                        marks.join(QStringLiteral(", "))));
-    for (const TestRecord& record : batch) {
+    for (const ProductionRecord& record : batch) {
         const QStringList fields = toFields(record);
         for (qsizetype i = 0; i < fields.size(); ++i) {
+            // An unknown number is NULL there; a text is never NULL, an empty one is empty.
+            const bool number = columnType(fieldNames()[i]) == QLatin1String("bigint");
             q.bindValue(static_cast<int>(i),
-                        fields[i].isNull() ? QVariant(QStringLiteral("")) : QVariant(fields[i]));
+                        fields[i].isEmpty() ? (number ? QVariant(QMetaType(QMetaType::LongLong))
+                                                      : QVariant(QStringLiteral("")))
+                                            : QVariant(fields[i]));
         }
         if (!q.exec()) {
             *words = wordsOf(q.lastError());
@@ -304,7 +313,7 @@ SyncOutcome LineSync::send() {
     // Bounded: every round either marks its batch sent or returns.
     const int rounds = store_.waitingCount() / kBatch + 1;
     for (int round = 0; round < rounds; ++round) {
-        const std::vector<TestRecord> batch = store_.waiting(kBatch);
+        const std::vector<ProductionRecord> batch = store_.waiting(kBatch);
         if (batch.empty()) {
             break;
         }
@@ -329,7 +338,7 @@ SyncOutcome LineSync::send() {
             return {SyncStatus::ServerError, out.sent, store_.waitingCount(), words};
         }
         QStringList keys;
-        for (const TestRecord& record : batch) {
+        for (const ProductionRecord& record : batch) {
             keys << record.key;
         }
         if (const StoreOutcome marked = store_.markSent(keys); !marked.ok()) {

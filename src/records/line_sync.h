@@ -87,7 +87,7 @@ private:
     SyncOutcome send();
     bool connectServer(QString* words);
     void disconnectServer();
-    bool sendBatch(const std::vector<TestRecord>& batch, QString* words);
+    bool sendBatch(const std::vector<ProductionRecord>& batch, QString* words);
 
     RecordStore& store_;
     QString problem_;  // before connection_: parsing it fills this in

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "records/csv.h"
+#include "records/json_lines.h"
 #include "records/record_fields.h"
 
 namespace vfd::records {
@@ -59,6 +60,49 @@ const char* const kMigrations[] = {
     // sent, so they wait too.
     "ALTER TABLE records ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;"
     "CREATE INDEX records_waiting ON records (started_utc) WHERE sent = 0;",
+    // 3: what went into a unit and what came out: who tested it with which program, the unit's
+    // label, each step's code and times, the images sent and the display's answers as they
+    // came; and the station's own settings (the operator's name). Older records keep empty
+    // fields.
+    "ALTER TABLE records ADD COLUMN host_name TEXT;"
+    "ALTER TABLE records ADD COLUMN operator TEXT;"
+    "ALTER TABLE records ADD COLUMN tool_version TEXT;"
+    "ALTER TABLE records ADD COLUMN unit_label TEXT;"
+    "ALTER TABLE records ADD COLUMN unit_identity TEXT;"
+    "ALTER TABLE records ADD COLUMN settings_file TEXT;"
+    "ALTER TABLE records ADD COLUMN settings_file_sha256 TEXT;"
+    "ALTER TABLE records ADD COLUMN factory_download_code TEXT;"
+    "ALTER TABLE records ADD COLUMN factory_download_start_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN factory_download_duration_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN factory_download_origin TEXT;"
+    "ALTER TABLE records ADD COLUMN factory_download_sha256 TEXT;"
+    "ALTER TABLE records ADD COLUMN identity_code TEXT;"
+    "ALTER TABLE records ADD COLUMN identity_start_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN identity_duration_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN serial_number_step_code TEXT;"
+    "ALTER TABLE records ADD COLUMN serial_number_step_start_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN serial_number_step_duration_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN visual_test_code TEXT;"
+    "ALTER TABLE records ADD COLUMN visual_test_start_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN visual_test_duration_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN test_image_code TEXT;"
+    "ALTER TABLE records ADD COLUMN test_image_start_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN test_image_duration_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN test_image_origin TEXT;"
+    "ALTER TABLE records ADD COLUMN test_image_sha256 TEXT;"
+    "ALTER TABLE records ADD COLUMN default_download_code TEXT;"
+    "ALTER TABLE records ADD COLUMN default_download_start_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN default_download_duration_ms INTEGER;"
+    "ALTER TABLE records ADD COLUMN default_download_origin TEXT;"
+    "ALTER TABLE records ADD COLUMN default_download_sha256 TEXT;"
+    "ALTER TABLE records ADD COLUMN identity_reply TEXT;"
+    "ALTER TABLE records ADD COLUMN identity_reply_hex TEXT;"
+    "ALTER TABLE records ADD COLUMN serial_reply TEXT;"
+    "ALTER TABLE records ADD COLUMN serial_reply_hex TEXT;"
+    "ALTER TABLE records ADD COLUMN readback_mismatches TEXT;"
+    "ALTER TABLE records ADD COLUMN failure_code TEXT;"
+    "CREATE INDEX records_unit ON records (unit_label);"
+    "CREATE TABLE station (name TEXT PRIMARY KEY NOT NULL, value TEXT);",
 };
 static_assert(std::size(kMigrations) == RecordStore::kSchemaVersion);
 
@@ -350,7 +394,7 @@ StoreSettings RecordStore::settings() const {
     return s;
 }
 
-StoreOutcome RecordStore::add(const TestRecord& record) {
+StoreOutcome RecordStore::add(const ProductionRecord& record) {
     if (!open_) {
         return {StoreStatus::Other, path_, QStringLiteral("not open")};
     }
@@ -372,9 +416,9 @@ StoreOutcome RecordStore::add(const TestRecord& record) {
     return {StoreStatus::Ok, path_, {}};
 }
 
-std::vector<TestRecord> RecordStore::select(const QString& where, const QVariantList& values,
-                                            const QString& order, int limit) const {
-    std::vector<TestRecord> found;
+std::vector<ProductionRecord> RecordStore::select(const QString& where, const QVariantList& values,
+                                                  const QString& order, int limit) const {
+    std::vector<ProductionRecord> found;
     if (!open_) {
         return found;
     }
@@ -435,11 +479,11 @@ Counts RecordStore::countsToday(const QDateTime& now) const {
     return counts(utcOfLocalMidnight(now.toLocalTime().date()));
 }
 
-std::vector<TestRecord> RecordStore::last(int count) const {
+std::vector<ProductionRecord> RecordStore::last(int count) const {
     return select({}, {}, QStringLiteral("started_utc DESC"), count);
 }
 
-std::vector<TestRecord> RecordStore::bySerialNumber(const QString& text, int limit) const {
+std::vector<ProductionRecord> RecordStore::bySerialNumber(const QString& text, int limit) const {
     QString pattern = text;
     // The operator's text is matched as it stands, wildcards and all.
     pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
@@ -450,7 +494,7 @@ std::vector<TestRecord> RecordStore::bySerialNumber(const QString& text, int lim
                   QStringLiteral("started_utc DESC"), limit);
 }
 
-std::optional<TestRecord> RecordStore::passedBefore(const QString& serialNumber) const {
+std::optional<ProductionRecord> RecordStore::passedBefore(const QString& serialNumber) const {
     if (serialNumber.isEmpty()) {
         return std::nullopt;
     }
@@ -462,7 +506,7 @@ std::optional<TestRecord> RecordStore::passedBefore(const QString& serialNumber)
     return std::move(found.front());
 }
 
-std::vector<TestRecord> RecordStore::between(const QDate& first, const QDate& last) const {
+std::vector<ProductionRecord> RecordStore::between(const QDate& first, const QDate& last) const {
     return select(QStringLiteral("started_utc >= ? AND started_utc < ?"),
                   {utcOfLocalMidnight(first), utcOfLocalMidnight(last.addDays(1))},
                   QStringLiteral("started_utc ASC"), -1);
@@ -480,6 +524,40 @@ StoreOutcome RecordStore::exportCsv(const QDate& first, const QDate& last,
     return writeFileWhole(file, recordsCsv(between(first, last)));
 }
 
+StoreOutcome RecordStore::exportJsonLines(const QDate& first, const QDate& last,
+                                          const QString& file) const {
+    return writeFileWhole(file, recordsJsonLines(between(first, last)));
+}
+
+QString RecordStore::stationSetting(const QString& name) const {
+    if (!open_) {
+        return {};
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("SELECT value FROM station WHERE name = ?"));
+    q.addBindValue(name);
+    if (q.exec() && q.next()) {
+        return q.value(0).toString();
+    }
+    return {};
+}
+
+StoreOutcome RecordStore::setStationSetting(const QString& name, const QString& value) {
+    if (!open_) {
+        return {StoreStatus::Other, path_, QStringLiteral("not open")};
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(
+        QStringLiteral("INSERT INTO station (name, value) VALUES (?, ?)"
+                       " ON CONFLICT (name) DO UPDATE SET value = excluded.value"));
+    q.addBindValue(name);
+    q.addBindValue(bound(value));
+    if (!q.exec()) {
+        return failure(q.lastError());
+    }
+    return {StoreStatus::Ok, path_, {}};
+}
+
 int RecordStore::waitingCount() const {
     if (!open_) {
         return 0;
@@ -491,7 +569,7 @@ int RecordStore::waitingCount() const {
     return 0;
 }
 
-std::vector<TestRecord> RecordStore::waiting(int limit) const {
+std::vector<ProductionRecord> RecordStore::waiting(int limit) const {
     return select(QStringLiteral("sent = 0"), {}, QStringLiteral("started_utc ASC"), limit);
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "records/test_record.h"
+#include "records/production_record.h"
 
 class QSqlDatabase;
 class QSqlError;
@@ -73,7 +73,7 @@ class RecordStore {
 public:
     // The schema this program writes. Files of an older version are brought up to it at open;
     // a file of a newer version is left alone and not opened.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // QStandardPaths::AppDataLocation/records.sqlite
     static QString defaultPath();
@@ -96,26 +96,33 @@ public:
     StoreOutcome ready() const;
 
     // Writes the record and commits it before returning.
-    StoreOutcome add(const TestRecord& record);
+    StoreOutcome add(const ProductionRecord& record);
 
     Counts countsSince(const QDateTime& since) const;
     // Since the station's local midnight of `now`.
     Counts countsToday(const QDateTime& now = QDateTime::currentDateTime()) const;
     // The newest first.
-    std::vector<TestRecord> last(int count) const;
+    std::vector<ProductionRecord> last(int count) const;
     // Records whose serial number contains `text`, newest first.
-    std::vector<TestRecord> bySerialNumber(const QString& text, int limit = 1000) const;
+    std::vector<ProductionRecord> bySerialNumber(const QString& text, int limit = 1000) const;
     // The latest record of this exact serial number that passed.
-    std::optional<TestRecord> passedBefore(const QString& serialNumber) const;
+    std::optional<ProductionRecord> passedBefore(const QString& serialNumber) const;
     // Records started on the station's local days `first` to `last`, both included, oldest
     // first.
-    std::vector<TestRecord> between(const QDate& first, const QDate& last) const;
+    std::vector<ProductionRecord> between(const QDate& first, const QDate& last) const;
     // Those records as a CSV file, written whole or not at all.
     StoreOutcome exportCsv(const QDate& first, const QDate& last, const QString& file) const;
+    // The same records as JSON Lines, one record a line.
+    StoreOutcome exportJsonLines(const QDate& first, const QDate& last, const QString& file) const;
+
+    // The station's own settings that outlive a run, such as the operator's name; empty when
+    // never set.
+    QString stationSetting(const QString& name) const;
+    StoreOutcome setStationSetting(const QString& name, const QString& value);
 
     // The queue for the line database: records not yet sent, oldest first.
     int waitingCount() const;
-    std::vector<TestRecord> waiting(int limit) const;
+    std::vector<ProductionRecord> waiting(int limit) const;
     StoreOutcome markSent(const QStringList& keys);
 
 private:
@@ -129,8 +136,8 @@ private:
     StoreOutcome failure(const QSqlError& error) const;
     // Ends a transaction that failed, with the failure's outcome.
     StoreOutcome rollBack(QSqlDatabase& db, const QSqlError& error) const;
-    std::vector<TestRecord> select(const QString& where, const QVariantList& values,
-                                   const QString& order, int limit) const;
+    std::vector<ProductionRecord> select(const QString& where, const QVariantList& values,
+                                         const QString& order, int limit) const;
     Counts counts(const QString& sinceUtc) const;
 
     QString path_;

@@ -6,7 +6,6 @@
 #include "device/protocol.h"
 #include "link/exchanges.h"
 #include "link/transfer.h"
-#include "ui/operator_texts.h"
 
 namespace vfd::testtool {
 
@@ -46,47 +45,63 @@ bool showVerdict(SerialLine& line, bool passed) {
 
 }  // namespace
 
-IdentityResult checkIdentity(SerialLine& line, Operator& op) {
+const link::QueryResult* IdentityResult::wrongAnswer() const {
+    for (const link::QueryResult& answer : answers) {
+        if (!link::identityMatches(answer)) {
+            return &answer;
+        }
+    }
+    return nullptr;
+}
+
+IdentityResult checkIdentity(SerialLine& line) {
+    IdentityResult result;
     if (auto failure = openIfClosed(line)) {
-        return {IdentityOutcome::PortFailed, portFailed(std::move(failure))};
+        result.outcome = IdentityOutcome::PortFailed;
+        result.line = portFailed(std::move(failure));
+        return result;
     }
-    const link::QueryResult first = link::queryIdentity(line.port, line.clock);
-    link::QueryResult second;
-    if (!lost(first)) {
+    result.answers.push_back(link::queryIdentity(line.port, line.clock));
+    if (!lost(result.answers.front())) {
         link::delayMs(line.clock, device::kIdentityPauseMs);
-        second = link::queryIdentity(line.port, line.clock);
+        result.answers.push_back(link::queryIdentity(line.port, line.clock));
     }
-    const bool passed = link::identityMatches(first) && link::identityMatches(second);
-    if (lost(first) || lost(second) || !showVerdict(line, passed)) {
-        return {IdentityOutcome::LineLost, closeLostLine(line)};
+    const bool passed = result.answers.size() == 2 && link::identityMatches(result.answers[0]) &&
+                        link::identityMatches(result.answers[1]);
+    if (lost(result.answers.back()) || !showVerdict(line, passed)) {
+        result.outcome = IdentityOutcome::LineLost;
+        result.line = closeLostLine(line);
+        return result;
     }
     if (passed) {
         line.port.close();
-        return {IdentityOutcome::Passed, {}};
+        result.outcome = IdentityOutcome::Passed;
+        return result;
     }
-    // The operator hears about the first answer that was wrong.
-    const ui::Words words =
-        ui::identityWords(link::identityMatches(first) ? second : first, namesOf(line));
-    op.showAndWait(words.text, words.detail);
-    line.port.close();
-    return {IdentityOutcome::WrongIdentity, {}};
+    result.outcome = IdentityOutcome::WrongIdentity;
+    return result;
 }
 
-SerialResult readSerialNumber(SerialLine& line, Operator& op) {
+SerialResult readSerialNumber(SerialLine& line) {
+    SerialResult result;
     if (auto failure = openIfClosed(line)) {
-        return {SerialOutcome::PortFailed, portFailed(std::move(failure)), {}};
+        result.outcome = SerialOutcome::PortFailed;
+        result.line = portFailed(std::move(failure));
+        return result;
     }
-    const link::QueryResult serial = link::querySerialNumber(line.port, line.clock);
-    if (lost(serial)) {
-        return {SerialOutcome::LineLost, closeLostLine(line), {}};
+    result.answer = link::querySerialNumber(line.port, line.clock);
+    if (lost(result.answer)) {
+        result.outcome = SerialOutcome::LineLost;
+        result.line = closeLostLine(line);
+        return result;
     }
-    const ui::Words words = ui::serialWords(serial, namesOf(line));
-    op.showAndWait(words.text, words.detail);
-    line.port.close();
-    if (serial.outcome != QueryOutcome::Answered) {
-        return {SerialOutcome::NoNumber, {}, {}};
+    if (result.answer.outcome != QueryOutcome::Answered) {
+        result.outcome = SerialOutcome::NoNumber;
+        return result;
     }
-    return {SerialOutcome::Read, {}, std::string(serial.reply.begin(), serial.reply.end())};
+    result.outcome = SerialOutcome::Read;
+    result.number.assign(result.answer.reply.begin(), result.answer.reply.end());
+    return result;
 }
 
 }  // namespace vfd::testtool

@@ -3,8 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "testtool/operator.h"
+#include "link/exchanges.h"
 #include "testtool/serial_line.h"
 
 namespace vfd::testtool {
@@ -15,25 +16,29 @@ inline constexpr std::string_view kPidErrorOnDisplay = "PID error!";
 
 enum class IdentityOutcome {
     Passed,
-    WrongIdentity,  // told on the display and in the message window, acknowledged
+    WrongIdentity,  // "PID error!" is on the display and the port still open
     PortFailed,
     LineLost,
 };
 
 struct IdentityResult {
     IdentityOutcome outcome = IdentityOutcome::WrongIdentity;
-    LineResult line;  // why, for PortFailed and LineLost
+    LineResult line;                         // why, for PortFailed and LineLost
+    std::vector<link::QueryResult> answers;  // each query's answer, in the order asked
+    // The answer the operator hears about: the first one that was not the identity.
+    const link::QueryResult* wrongAnswer() const;
 };
 
 // Asks the display for its identity twice; both answers must be exactly "PID:3524". On a pass
-// the display shows the identity at the right end of its lower line for a moment; on a failure
-// it shows "PID error!" and the message window says so until the operator acknowledges it,
-// with the port still open. The port is closed afterwards either way.
-IdentityResult checkIdentity(SerialLine& line, Operator& op);
+// the display shows the identity at the right end of its lower line for a moment and the port
+// is closed. On a wrong identity the display shows "PID error!" and the port stays open: the
+// caller tells the operator (identityWords) and closes it then, so that the display keeps
+// saying it while the operator reads. Every other way out leaves the port closed.
+IdentityResult checkIdentity(SerialLine& line);
 
 enum class SerialOutcome {
-    Read,      // shown in the message window and acknowledged
-    NoNumber,  // no answer, or fewer than eight bytes: "NO S/N", acknowledged
+    Read,      // eight characters came
+    NoNumber,  // no answer, or fewer than eight bytes
     PortFailed,
     LineLost,
 };
@@ -41,11 +46,12 @@ enum class SerialOutcome {
 struct SerialResult {
     SerialOutcome outcome = SerialOutcome::NoNumber;
     LineResult line;
-    std::string number;  // the eight characters, as display bytes
+    link::QueryResult answer;  // what the query saw
+    std::string number;        // Read: the eight characters, as display bytes
 };
 
-// Reads the eight-character serial number and shows it to the operator ("S/N:", a line break,
-// the number). The port is closed afterwards either way.
-SerialResult readSerialNumber(SerialLine& line, Operator& op);
+// Reads the eight-character serial number. On Read and NoNumber the port stays open for the
+// caller to tell the operator (serialWords) and close it; otherwise it is closed.
+SerialResult readSerialNumber(SerialLine& line);
 
 }  // namespace vfd::testtool

@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,12 +28,18 @@ constexpr int kWidth = 641;
 constexpr int kHeight = 477;
 
 const QColor kRed(255, 0, 0);
+// A pass is shown on green, dark enough for the black text to read as well as on the red.
+const QColor kGreen(0, 200, 0);
 
-void paintRed(QWidget* widget) {
+void paint(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, kRed);
+    palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+void paintRed(QWidget* widget) {
+    paint(widget, kRed);
 }
 
 // A screen reader treats the window as an alert, as it treats a message box: it reads the
@@ -88,6 +95,23 @@ MessageWindow::MessageWindow(QWidget* parent)
     autoSearch_->setAutoDefault(true);
     autoSearch_->setMinimumSize(105, 41);
 
+    // The judged visual test answers with these instead of OK; neither is a default button, so
+    // Enter (a barcode scanner's last key, say) answers nothing.
+    auto judgeButton = [this](const char* name, const QString& caption, const QString& key) {
+        auto* button = new QPushButton(caption, ui::parkingFor(this));
+        button->setObjectName(QLatin1String(name));
+        button->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+        button->setAccessibleDescription(QStringLiteral("Key %1").arg(key));
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setMinimumSize(105, 41);
+        return button;
+    };
+    pass_ = judgeButton("Pass", QStringLiteral("&Pass"), QStringLiteral("P"));
+    fail_ = judgeButton("Fail", QStringLiteral("&Fail"), QStringLiteral("F"));
+    connect(pass_, &QPushButton::clicked, this, [this] { answer(true); });
+    connect(fail_, &QPushButton::clicked, this, [this] { answer(false); });
+
     // The wait value and the blank label say nothing to the operator: they are kept, by their
     // names, out of sight and out of what a screen reader reads.
     QWidget* parked = ui::parkingFor(this);
@@ -101,6 +125,9 @@ MessageWindow::MessageWindow(QWidget* parent)
     paintRed(label3_);
 
     auto* bottom = new QHBoxLayout;
+    buttons_ = bottom;
+    // Pass and Fail stand apart, so that a hand on the mouse does not press one for the other.
+    bottom->setSpacing(40);
     bottom->addStretch(1);
     bottom->addWidget(autoSearch_);
     bottom->addStretch(1);
@@ -155,11 +182,80 @@ void MessageWindow::setWaitValue(int value) {
     acknowledgeState_->setText(QString::number(value));
 }
 
+void MessageWindow::setPassed(bool passed) {
+    passed_ = passed;
+    const QColor colour = passed ? kGreen : kRed;
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(factoryLabel_),
+                            static_cast<QWidget*>(detail_)}) {
+        paint(widget, colour);
+    }
+}
+
+QColor MessageWindow::background() const {
+    return palette().color(QPalette::Window);
+}
+
+void MessageWindow::setJudging(bool judging) {
+    judging_ = judging;
+    answer_.reset();
+    autoSearch_->setDefault(!judging);
+    autoSearch_->setAutoDefault(!judging);
+    // The buttons the window does not offer now wait out of sight, where a screen reader does
+    // not meet them.
+    QWidget* parked = ui::parkingFor(this);
+    const QList<QPushButton*> shown =
+        judging ? QList<QPushButton*>{pass_, fail_} : QList<QPushButton*>{autoSearch_};
+    for (QPushButton* button : {autoSearch_, pass_, fail_}) {
+        buttons_->removeWidget(button);
+        button->setParent(parked);
+    }
+    int at = 1;  // after the first stretch
+    for (QPushButton* button : shown) {
+        button->setParent(this);
+        buttons_->insertWidget(at++, button);
+        button->show();
+    }
+}
+
+void MessageWindow::answer(bool pass) {
+    if (!judging_) {
+        return;
+    }
+    answer_ = pass;
+    judging_ = false;
+    done(pass ? Accepted : Rejected);
+}
+
+void MessageWindow::reject() {
+    // Escape or the title bar's close button is no judgement; the question stays.
+    if (judging_) {
+        return;
+    }
+    QDialog::reject();
+}
+
+void MessageWindow::keyPressEvent(QKeyEvent* event) {
+    // P and F answer the question, each on a key of its own; a key held down from before the
+    // question came, or its repeats, answers nothing.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (judging_ && plain && !event->isAutoRepeat() &&
+        (event->key() == Qt::Key_P || event->key() == Qt::Key_F)) {
+        answer(event->key() == Qt::Key_P);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void MessageWindow::present() {
     show();
     raise();
     activateWindow();
-    autoSearch_->setFocus();
+    if (judging_) {
+        // No button has the focus, so that a Space meant for something else answers nothing.
+        setFocus();
+    } else {
+        autoSearch_->setFocus();
+    }
     QAccessibleEvent alert(this, QAccessible::Alert);
     announce_(&alert);
 }

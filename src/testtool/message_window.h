@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QAccessibleEvent;
 class QLabel;
 class QPushButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vfd::testtool {
@@ -28,6 +31,17 @@ public:
     void setDetail(const QString& text);
     QString detail() const;
 
+    // Green behind a passing verdict; red, the window's own colour, behind everything else.
+    void setPassed(bool passed);
+    bool passed() const { return passed_; }
+    QColor background() const;
+
+    // Asks a question instead of waiting for OK: "Pass" and "Fail" (keys P and F) stand where
+    // OK stood, and only they end the wait. The answer is there once the wait value is 0.
+    void setJudging(bool judging);
+    bool judging() const { return judging_; }
+    std::optional<bool> judgedPass() const { return answer_; }
+
     // 1 while a caller waits for OK, 0 otherwise.
     int waitValue() const;
     void setWaitValue(int value);
@@ -46,20 +60,30 @@ public:
     // Every way of closing the window (OK, Enter, Escape, the title bar) ends the caller's wait:
     // a window that is gone cannot be acknowledged any more.
     void done(int result) override;
+    // While a question waits, Escape and the title bar's close button do not answer it.
+    void reject() override;
 
 signals:
     void acknowledged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fitMessage();
+    void answer(bool pass);
 
     QLabel* factoryLabel_ = nullptr;
     QLabel* detail_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
     QPushButton* autoSearch_ = nullptr;
+    QPushButton* pass_ = nullptr;
+    QPushButton* fail_ = nullptr;
+    bool passed_ = false;
+    bool judging_ = false;
+    std::optional<bool> answer_;
     QLabel* acknowledgeState_ = nullptr;
     QLabel* label3_ = nullptr;
     std::function<void(QAccessibleEvent*)> announce_;

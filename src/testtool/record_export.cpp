@@ -38,7 +38,7 @@ int exportRecords(const RecordExport& request, QString& out, QString& err) {
         return kUsage;
     }
     if (request.file.isEmpty()) {
-        err = QStringLiteral("Name the file to write: --export-csv FILE.");
+        err = QStringLiteral("Name the file to write: --export-csv FILE or --export-jsonl FILE.");
         return kUsage;
     }
     records::RecordStore store(request.recordsPath.isEmpty() ? records::RecordStore::defaultPath()
@@ -48,7 +48,9 @@ int exportRecords(const RecordExport& request, QString& out, QString& err) {
         err = failure(opened.outcome);
         return kFailed;
     }
-    const records::StoreOutcome written = store.exportCsv(first, last, request.file);
+    const records::StoreOutcome written = request.format == ExportFormat::JsonLines
+                                              ? store.exportJsonLines(first, last, request.file)
+                                              : store.exportCsv(first, last, request.file);
     if (!written.ok()) {
         err = failure(written);
         return kFailed;

@@ -73,7 +73,7 @@ QString countsLine(const records::Counts& c) {
     return line;
 }
 
-QString passedBeforeLine(const records::TestRecord& before, const QDateTime& now) {
+QString passedBeforeLine(const records::ProductionRecord& before, const QDateTime& now) {
     // The time the station that tested it showed, which is what its operator would say.
     const QDateTime when = before.ended;
     const QString at = when.date() == now.date()

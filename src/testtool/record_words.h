@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "records/line_sync.h"
+#include "records/production_record.h"
 #include "records/record_store.h"
-#include "records/test_record.h"
 #include "ui/operator_texts.h"
 
 // What the operator reads about the production records, made from the store's typed outcomes.
@@ -25,7 +25,7 @@ QString syncLine(const records::SyncOutcome& outcome, const QString& target);
 // "Tested 12, passed 10, failed 1, ended early 1, yield 83%".
 QString countsLine(const records::Counts& counts);
 // "VD000001 passed before, 09:14 on Station 3", with the date when it was not today (`now`).
-QString passedBeforeLine(const records::TestRecord& before,
+QString passedBeforeLine(const records::ProductionRecord& before,
                          const QDateTime& now = QDateTime::currentDateTime());
 // "passed", "failed", "ended early" as the Results window shows them.
 QString verdictWord(records::Verdict verdict);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "records/csv.h"
+#include "records/json_lines.h"
 #include "testtool/record_words.h"
 #include "ui/widgets.h"
 
@@ -21,7 +22,7 @@ namespace vfd::testtool {
 
 namespace {
 
-using records::TestRecord;
+using records::ProductionRecord;
 
 const char* const kColumns[] = {"Time",          "Station", "Model",
                                 "Serial number", "Verdict", "How it ended"};
@@ -35,7 +36,7 @@ QDateEdit* makeDay(const char* name, const QString& spoken, QWidget* parent) {
     return day;
 }
 
-QStringList cellsOf(const TestRecord& r) {
+QStringList cellsOf(const ProductionRecord& r) {
     return {r.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
             r.station,
             r.modelCaption,
@@ -90,6 +91,8 @@ ResultsWindow::ResultsWindow(records::RecordStore& store, ui::OperatorDialogs& d
     toLabel->setBuddy(to_);
     export_ = ui::makeButton("Export", QStringLiteral("&Export CSV..."), this);
     export_->setAccessibleName(QStringLiteral("Export CSV"));
+    exportJson_ = ui::makeButton("ExportJsonLines", QStringLiteral("Export &JSON Lines..."), this);
+    exportJson_->setAccessibleName(QStringLiteral("Export JSON Lines"));
     exported_ = ui::makeLabel("Exported", QString(), QStringLiteral("Export result"), this);
     close_ = ui::makeButton("Close", QStringLiteral("Close"), this);
 
@@ -103,6 +106,7 @@ ResultsWindow::ResultsWindow(records::RecordStore& store, ui::OperatorDialogs& d
     exportRow->addWidget(toLabel);
     exportRow->addWidget(to_);
     exportRow->addWidget(export_);
+    exportRow->addWidget(exportJson_);
     exportRow->addStretch(1);
     exportRow->addWidget(close_);
 
@@ -117,10 +121,12 @@ ResultsWindow::ResultsWindow(records::RecordStore& store, ui::OperatorDialogs& d
     setTabOrder(table_, from_);
     setTabOrder(from_, to_);
     setTabOrder(to_, export_);
-    setTabOrder(export_, close_);
+    setTabOrder(export_, exportJson_);
+    setTabOrder(exportJson_, close_);
 
     connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(export_, &QPushButton::clicked, this, &ResultsWindow::onExport);
+    connect(export_, &QPushButton::clicked, this, [this] { onExport(Format::Csv); });
+    connect(exportJson_, &QPushButton::clicked, this, [this] { onExport(Format::JsonLines); });
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     resize(760, 420);
     refresh();
@@ -146,22 +152,24 @@ void ResultsWindow::refresh() {
     counts_->setAccessibleName(counts_->text());
 }
 
-void ResultsWindow::onExport() {
+void ResultsWindow::onExport(Format format) {
     const QDate first = from_->date();
     const QDate last = to_->date();
     if (first > last) {
         dialogs_.message(QStringLiteral("The first day of the export is after its last day."));
         return;
     }
-    const QString file = dialogs_.chooseSaveFile(kCsvFilter);
+    const bool csv = format == Format::Csv;
+    const QString file = dialogs_.chooseSaveFile(csv ? kCsvFilter : kJsonLinesFilter);
     if (file.isEmpty()) {
         return;
     }
-    const std::vector<TestRecord> records = store_.between(first, last);
-    const records::StoreOutcome written =
-        records::writeFileWhole(file, records::recordsCsv(records));
+    const std::vector<ProductionRecord> records = store_.between(first, last);
+    const records::StoreOutcome written = records::writeFileWhole(
+        file, csv ? records::recordsCsv(records) : records::recordsJsonLines(records));
     if (!written.ok()) {
-        dialogs_.message(QStringLiteral("The CSV file %1 could not be written.").arg(file),
+        dialogs_.message(QStringLiteral("The %1 file %2 could not be written.")
+                             .arg(csv ? QStringLiteral("CSV") : QStringLiteral("JSON Lines"), file),
                          written.systemWords);
         return;
     }

@@ -27,6 +27,7 @@ public:
     // How many records the table holds at most.
     static constexpr int kShown = 500;
     static inline const QString kCsvFilter = QStringLiteral("CSV files | *.csv");
+    static inline const QString kJsonLinesFilter = QStringLiteral("JSON Lines files | *.jsonl");
 
     ResultsWindow(records::RecordStore& store, ui::OperatorDialogs& dialogs,
                   QWidget* parent = nullptr);
@@ -35,18 +36,19 @@ public:
     // text. The window calls it itself when it is shown and as the search text changes.
     void refresh();
     // What the table shows, newest first.
-    const std::vector<records::TestRecord>& shown() const { return shown_; }
+    const std::vector<records::ProductionRecord>& shown() const { return shown_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
-private slots:
-    void onExport();
+private:
+    enum class Format { Csv, JsonLines };
+    void onExport(Format format);
 
 private:
     records::RecordStore& store_;
     ui::OperatorDialogs& dialogs_;
-    std::vector<records::TestRecord> shown_;
+    std::vector<records::ProductionRecord> shown_;
 
     QLineEdit* search_ = nullptr;
     QTableWidget* table_ = nullptr;
@@ -54,6 +56,7 @@ private:
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
     QPushButton* export_ = nullptr;
+    QPushButton* exportJson_ = nullptr;
     QPushButton* close_ = nullptr;
     QLabel* exported_ = nullptr;
 };

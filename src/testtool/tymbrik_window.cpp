@@ -33,6 +33,7 @@
 #include "testtool/record_words.h"
 #include "testtool/results_window.h"
 #include "ui/code_page.h"
+#include "ui/display_text_validator.h"
 #include "ui/exchange_guard.h"
 #include "ui/operator_texts.h"
 #include "ui/port_identity.h"
@@ -52,6 +53,9 @@ constexpr qreal kRangeFontScale = 1.25;
 
 // How often the waiting records are offered to the line database between tests.
 constexpr int kLineSyncMs = 5000;
+
+// How soon the operator's answer to a question or a verdict is taken up.
+constexpr int kAnswerStepMs = 50;
 
 const char* const kRangeButtonNames[] = {"Command3", "Command4", "Command5", "Command6"};
 const char* const kRangeCaptions[] = {"Send 0x80-0x9F", "Send 0xA0-0xBF", "Send 0xC0-0xDF",
@@ -108,22 +112,43 @@ TymbrikWindow::TymbrikWindow(TymbrikWindowServices services, QWidget* parent)
         rangeFolders_ = std::move(services.rangeFolders);
     }
     screenRun_ = std::make_unique<ScreenRun>(*this, [this] { return services_.today(); });
-    screenRun_->setListener(this);
-    station_ = services.station.isEmpty() ? records::defaultStationName() : services.station;
-    store_ = std::make_unique<records::RecordStore>(services.recordsPath.isEmpty()
-                                                        ? records::RecordStore::defaultPath()
-                                                        : services.recordsPath);
-    programStart_ = QDateTime::currentDateTime();
+    RecorderSetup setup;
+    setup.recordsPath = services.recordsPath;
+    setup.station = services.station;
+    setup.adapterSerial = [](const QString& device) {
+        const auto facts = ui::systemAdapterFacts(device);
+        return facts ? facts->serialNumber : QString();
+    };
+    recorder_ = std::make_unique<Recorder>(std::move(setup));
+    screenRun_->setListener(recorder_.get());
 
     setWindowTitle(kTymbrikCaption);
     buildControls();
 
+    recorder_->onKeepFailed = [this](const records::StoreOutcome& outcome) {
+        message(wordsFor(outcome));
+    };
+    recorder_->onSetAside = [this](const records::SetAside& setAside) {
+        message(wordsFor(setAside));
+    };
+    recorder_->onPassedBefore = [this](const QString& line) { passedBefore_->setText(line); };
+    recorder_->onKept = [this] {
+        showCounts();
+        // The record waits until the next sync between tests; the line says so meanwhile.
+        showLineState(recorder_->lineState());
+    };
+
     // A records file that cannot be used is told at once; Start then says so again and waits
     // for one that can, since a line that traces its units must not test without recording.
     lineDatabase_->setText(services.lineDatabase);
-    if (const records::StoreOutcome opened = openRecords(); !opened.ok()) {
+    useLineDatabase(services.lineDatabase);
+    if (const records::StoreOutcome opened = recorder_->open().outcome; !opened.ok()) {
         message(wordsFor(opened));
     }
+    showCounts();
+    syncLine();
+    operator_->setText(services.operatorName.isEmpty() ? recorder_->rememberedOperator()
+                                                       : services.operatorName);
     // Between tests the waiting records go on to the line database; syncDue leaves a server
     // that is away alone for a while, so this costs nothing most of the time.
     auto* syncTimer = new QTimer(this);
@@ -259,6 +284,30 @@ void TymbrikWindow::buildControls() {
     checkDefault_->setAccessibleName(QStringLiteral("Default"));
     checkDefault_->setAccessibleDescription(
         QStringLiteral("Download factory settings before the test"));
+    checkVisual_ = new QCheckBox(QStringLiteral("&Visual"), this);
+    checkVisual_->setObjectName(QStringLiteral("Visual"));
+    checkVisual_->setAccessibleName(QStringLiteral("Visual"));
+    checkVisual_->setAccessibleDescription(
+        QStringLiteral("Judge all dots on and all dots off with Pass or Fail"));
+
+    // The unit under test, typed or scanned before Start: a scanner types the label and Enter,
+    // and Enter here starts the test.
+    unit_ = new QLineEdit(this);
+    unit_->setObjectName(QStringLiteral("Unit"));
+    unit_->setAccessibleName(QStringLiteral("Unit"));
+    unit_->setAccessibleDescription(
+        QStringLiteral("The unit's label, typed or scanned; Enter starts the test"));
+    unit_->setPlaceholderText(QStringLiteral("Scan or type the label, then Enter"));
+    auto* unitLabel =
+        makeLabel("UnitLabel", QStringLiteral("&Unit:"), QStringLiteral("Unit"), this);
+    unitLabel->setBuddy(unit_);
+    operator_ = new QLineEdit(this);
+    operator_->setObjectName(QStringLiteral("Operator"));
+    operator_->setAccessibleName(QStringLiteral("Operator"));
+    operator_->setAccessibleDescription(QStringLiteral("Who tests; kept for the next start"));
+    auto* operatorLabel =
+        makeLabel("OperatorLabel", QStringLiteral("&Operator:"), QStringLiteral("Operator"), this);
+    operatorLabel->setBuddy(operator_);
     startButton_ = makeButton("ScreenTest", QStringLiteral("Start"), this);
     startButton_->setAccessibleDescription(QStringLiteral("Start the screen test"));
     startButton_->setMinimumHeight(kRangeButtonHeight);
@@ -295,6 +344,7 @@ void TymbrikWindow::buildControls() {
     steps->addWidget(checkPid_);
     steps->addWidget(checkSn_);
     steps->addWidget(checkDefault_);
+    steps->addWidget(checkVisual_);
     steps->addStretch(1);
     steps->addWidget(startButton_);
 
@@ -309,9 +359,15 @@ void TymbrikWindow::buildControls() {
     auto* choice = new QHBoxLayout;
     choice->addWidget(frame1, 1);
     choice->addLayout(steps);
+    auto* who = new QGridLayout;
+    who->addWidget(operatorLabel, 0, 0);
+    who->addWidget(operator_, 0, 1);
+    who->addWidget(unitLabel, 1, 0);
+    who->addWidget(unit_, 1, 1);
     auto* screen = new QVBoxLayout(screenTest);
     screen->addLayout(file);
     screen->addLayout(choice);
+    screen->addLayout(who);
     auto* kept = new QHBoxLayout;
     kept->addWidget(counts_, 1);
     kept->addWidget(results_);
@@ -348,6 +404,9 @@ void TymbrikWindow::buildControls() {
     connect(loadSetting_, &QPushButton::clicked, this, &TymbrikWindow::onLoadSetting);
     connect(displayButton_, &QPushButton::clicked, this, &TymbrikWindow::onDisplay);
     connect(startButton_, &QPushButton::clicked, this, &TymbrikWindow::onStart);
+    connect(unit_, &QLineEdit::returnPressed, this, &TymbrikWindow::onUnitEntered);
+    connect(operator_, &QLineEdit::editingFinished, this,
+            [this] { recorder_->rememberOperator(operator_->text().trimmed()); });
     connect(results_, &QPushButton::clicked, this, &TymbrikWindow::onResults);
     connect(lineDatabase_, &QLineEdit::editingFinished, this, &TymbrikWindow::onLineDatabaseEdited);
 
@@ -364,7 +423,8 @@ void TymbrikWindow::orderTabs() {
     for (QAbstractButton* option : models_->buttons()) {
         order << option;
     }
-    order << checkPid_ << checkSn_ << checkDefault_ << startButton_ << results_ << lineDatabase_;
+    order << checkPid_ << checkSn_ << checkDefault_ << checkVisual_ << operator_ << unit_
+          << startButton_ << results_ << lineDatabase_;
     for (qsizetype i = 1; i < order.size(); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -455,6 +515,7 @@ ScreenRunChoice TymbrikWindow::screenRunChoice() const {
     choice.pid = checkPid_->isChecked();
     choice.sn = checkSn_->isChecked();
     choice.defaults = checkDefault_->isChecked();
+    choice.visual = checkVisual_->isChecked();
     choice.fileImage = fileImage_;
     return choice;
 }
@@ -471,6 +532,44 @@ void TymbrikWindow::showAndWait(const std::string& text, const std::string& deta
     while (messageWindow_->waitValue() == 1 && !closing_) {
         link::delayMs(services_.clock(), kAcknowledgeStepMs);
     }
+}
+
+void TymbrikWindow::showVerdict(const ui::Words& words, bool passed) {
+    if (closing_) {
+        return;
+    }
+    messageWindow_->setPassed(passed);
+    messageWindow_->setMessage(displayCharacters().decode(QByteArray::fromStdString(words.text)));
+    messageWindow_->setDetail(fromUtf8(words.detail));
+    messageWindow_->setWaitValue(1);
+    messageWindow_->present();
+    // The verdict ends the test: the window is ready for the next unit as soon as OK is pressed,
+    // not up to a second later, so that a label scanned at once is not lost to a busy window.
+    while (messageWindow_->waitValue() == 1 && !closing_) {
+        link::delayMs(services_.clock(), kAnswerStepMs);
+    }
+    messageWindow_->setPassed(false);
+}
+
+Judgement TymbrikWindow::judge(const ui::Words& question) {
+    if (closing_) {
+        return Judgement::Unanswered;
+    }
+    messageWindow_->setMessage(fromUtf8(question.text));
+    messageWindow_->setDetail(fromUtf8(question.detail));
+    messageWindow_->setJudging(true);
+    messageWindow_->setWaitValue(1);
+    messageWindow_->present();
+    // The screen stays until the operator answers; the answer is taken within a moment.
+    while (messageWindow_->waitValue() == 1 && !closing_) {
+        link::delayMs(services_.clock(), kAnswerStepMs);
+    }
+    const std::optional<bool> pass = messageWindow_->judgedPass();
+    messageWindow_->setJudging(false);
+    if (!pass) {
+        return Judgement::Unanswered;
+    }
+    return *pass ? Judgement::Pass : Judgement::Fail;
 }
 
 void TymbrikWindow::message(const ui::Words& words) {
@@ -531,157 +630,85 @@ void TymbrikWindow::onLoadSetting() {
     }
     fileImage_ = *read.body;
     fileName_ = path;
+    // What the record names the file by: its bytes as they were when loaded.
+    QFile loaded(path);
+    fileSha256_ =
+        loaded.open(QIODevice::ReadOnly) ? records::sha256Text(loaded.readAll()) : QString();
     settingsFilePath_->setText(path);
 }
 
 void TymbrikWindow::onStart() {
+    startTest(false);
+}
+
+void TymbrikWindow::onUnitEntered() {
+    startTest(true);
+}
+
+void TymbrikWindow::startTest(bool fromUnit) {
     if (screenRun_->busy()) {
         return;
     }
     // Records that could not be opened are tried again: the place may have been mended since.
-    const records::StoreOutcome ready = store_->isOpen() ? store_->ready() : openRecords();
-    if (!ready.ok()) {
+    if (const records::StoreOutcome ready = recorder_->ready(); !ready.ok()) {
         message(wordsFor(ready));
         return;
     }
-    ExchangeScope scope(*this);
-    SerialLine line = serialLine();
-    const ScreenRunChoice choice = screenRunChoice();
-    const ModelOption& option = modelOption(choice.model);
-    record_ = records::beginRecord(station_);
-    record_.modelName = fromUtf8(option.objectName);
-    record_.modelCaption = fromUtf8(option.caption);
-    record_.port = QString::fromStdString(line.portLabel);
-    record_.lineSettings = QString::fromStdString(line.settingsText);
-    passedBefore_->clear();
-    runTimer_.start();
-    recording_ = true;
-    screenRun_->run(line, choice);
-}
-
-void TymbrikWindow::serialNumberRead(const std::string& number) {
-    record_.serialNumber = displayCharacters().decode(QByteArray::fromStdString(number));
-    if (const auto before = store_->passedBefore(record_.serialNumber)) {
-        passedBefore_->setText(passedBeforeLine(*before));
+    ScreenRunEnd end = ScreenRunEnd::AlreadyRunning;
+    {
+        ExchangeScope scope(*this);
+        SerialLine line = serialLine();
+        const ScreenRunChoice choice = screenRunChoice();
+        RunStart start{choice,
+                       line.portLabel,
+                       line.settingsText,
+                       unit_->text(),
+                       operator_->text().trimmed(),
+                       fileName_,
+                       fileSha256_};
+        recorder_->rememberOperator(start.operatorName);
+        recorder_->begin(start);
+        passedBefore_->clear();
+        end = screenRun_->run(line, choice);
     }
-}
-
-void TymbrikWindow::concluded(const RunReport& report) {
-    static_assert(kRunSteps == records::kStepCount, "one record step for each step of a run");
-    bool early = report.end == ScreenRunEnd::NoFile;
-    for (int i = 0; i < kRunSteps; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        records::StepResult& step = record_.steps[at];
-        switch (report.steps[at]) {
-            case StepEnd::NotRun:
-                step.outcome = records::StepOutcome::NotRun;
-                break;
-            case StepEnd::Passed:
-                step.outcome = records::StepOutcome::Passed;
-                break;
-            case StepEnd::Failed:
-                step.outcome = records::StepOutcome::Failed;
-                break;
-            case StepEnd::EndedEarly:
-                step.outcome = records::StepOutcome::EndedEarly;
-                early = true;
-                break;
-        }
-        const ui::Words& words = report.words[at];
-        step.detail = displayCharacters().decode(QByteArray::fromStdString(words.text));
-        if (!words.detail.empty()) {
-            step.detail += QLatin1Char('\n') + fromUtf8(words.detail);
-        }
-    }
-    // The device itself, not the port-folder link that named it.
-    record_.device = QString::fromStdString(report.device);
-    if (const QString real = QFileInfo(record_.device).canonicalFilePath(); !real.isEmpty()) {
-        record_.device = real;
-    }
-    if (!record_.device.isEmpty()) {
-        if (const auto facts = ui::systemAdapterFacts(record_.device)) {
-            record_.adapterSerial = facts->serialNumber;
-        }
-    }
-    record_.verdict = report.end == ScreenRunEnd::Passed ? records::Verdict::Passed
-                      : early                            ? records::Verdict::EndedEarly
-                                                         : records::Verdict::Failed;
-    record_.ending = report.end == ScreenRunEnd::NoFile
-                         ? QStringLiteral("file missing")
-                         : displayCharacters().decode(QByteArray::fromStdString(report.told.text));
-    keepRecord();
-}
-
-records::StoreOutcome TymbrikWindow::openRecords() {
-    const records::OpenResult opened = store_->open();
-    if (opened.setAside) {
-        message(wordsFor(*opened.setAside));
-    }
-    showCounts();
-    useLineDatabase(lineDatabase_->text());
-    return opened.outcome;
-}
-
-void TymbrikWindow::keepRecord() {
-    if (!recording_) {
-        return;
-    }
-    recording_ = false;
-    records::endRecord(record_, runTimer_.elapsed());
-    const records::StoreOutcome kept = store_->add(record_);
-    if (!kept.ok()) {
-        message(wordsFor(kept));
-    }
-    showCounts();
-    // The record waits until the next sync between tests; the line says so meanwhile.
-    if (lineSync_ != nullptr) {
-        showLineState(lineSync_->waitingCount());
+    // The next unit's label goes where the scanner types, once this one's verdict is read.
+    if (fromUnit && end != ScreenRunEnd::NoFile && end != ScreenRunEnd::AlreadyRunning &&
+        !closing_) {
+        unit_->clear();
+        unit_->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void TymbrikWindow::showCounts() {
-    counts_->setText(QStringLiteral("Since start: %1\nToday: %2")
-                         .arg(countsLine(store_->countsSince(programStart_)),
-                              countsLine(store_->countsToday())));
+    counts_->setText(
+        QStringLiteral("Since start: %1\nToday: %2")
+            .arg(countsLine(recorder_->countsSinceStart()), countsLine(recorder_->countsToday())));
     counts_->setAccessibleDescription(counts_->text());
 }
 
 void TymbrikWindow::useLineDatabase(const QString& conninfo) {
-    currentLine_ = conninfo.trimmed();
-    lineSync_.reset();
-    lineState_->clear();
-    lineProblem_.clear();
-    if (!store_->isOpen() || conninfo.trimmed().isEmpty()) {
-        return;
-    }
-    lineSync_ = std::make_unique<records::LineSync>(*store_, conninfo.trimmed());
-    if (!lineSync_->configurationProblem().isEmpty()) {
-        lineState_->setText(QStringLiteral("Line database: ") + lineSync_->configurationProblem());
-        lineSync_.reset();
-        return;
-    }
-    syncLine();
+    recorder_->useLineDatabase(conninfo);
+    showLineState(recorder_->lineState());
 }
 
 void TymbrikWindow::onLineDatabaseEdited() {
-    if (lineDatabase_->text().trimmed() != currentLine_) {
+    if (lineDatabase_->text().trimmed() != recorder_->lineDatabase()) {
         useLineDatabase(lineDatabase_->text());
+        syncLine();
     }
 }
 
 void TymbrikWindow::syncLine() {
-    if (lineSync_ == nullptr || screenRun_->busy() || exchangeRunning()) {
+    if (screenRun_->busy() || exchangeRunning()) {
         return;
     }
-    const records::SyncOutcome outcome = lineSync_->syncDue();
-    lineProblem_ = testtool::syncLine(outcome, lineSync_->target());
-    showLineState(outcome.waiting);
+    showLineState(recorder_->syncDue());
 }
 
-void TymbrikWindow::showLineState(int waiting) {
-    QString state = waitingLine(waiting);
-    if (!lineProblem_.isEmpty()) {
-        state += (state.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + lineProblem_;
+void TymbrikWindow::showLineState(const LineState& line) {
+    QString state = line.configured ? waitingLine(line.waiting) : QString();
+    if (!line.problem.isEmpty()) {
+        state += (state.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + line.problem;
     }
     lineState_->setText(state);
     lineState_->setToolTip(state);
@@ -689,7 +716,7 @@ void TymbrikWindow::showLineState(int waiting) {
 }
 
 void TymbrikWindow::onResults() {
-    ResultsWindow results(*store_, services_.dialogs(), this);
+    ResultsWindow results(recorder_->store(), services_.dialogs(), this);
     results.exec();
 }
 
@@ -698,7 +725,8 @@ void TymbrikWindow::onExit() {
 }
 
 void TymbrikWindow::setPortUsersEnabled(bool enabled) {
-    QList<QWidget*> users = {comm_, baud_, autoSearch_, loadSetting_, displayButton_, startButton_};
+    QList<QWidget*> users = {comm_,          baud_,        autoSearch_, loadSetting_,
+                             displayButton_, startButton_, unit_,       operator_};
     for (QPushButton* button : rangeButtons_) {
         users << button;
     }
@@ -719,11 +747,7 @@ void TymbrikWindow::setPortUsersEnabled(bool enabled) {
 
 void TymbrikWindow::closeEvent(QCloseEvent* event) {
     // A run cut short by Exit is kept too, with how it ended.
-    if (recording_) {
-        record_.verdict = records::Verdict::EndedEarly;
-        record_.ending = QStringLiteral("Exit pressed");
-        keepRecord();
-    }
+    recorder_->abandon(screenRun_->progress());
     closing_ = true;
     messageWindow_->close();
     services_.closePort();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,11 +16,9 @@
 #include "link/clock.h"
 #include "link/port.h"
 #include "link/port_names.h"
-#include "records/line_sync.h"
-#include "records/record_store.h"
-#include "records/test_record.h"
 #include "testtool/operator.h"
 #include "testtool/production_run/screen_run.h"
+#include "testtool/recorder.h"
 #include "testtool/serial_line.h"
 #include "ui/code_page.h"
 #include "ui/exchange_guard.h"
@@ -55,12 +51,15 @@ struct TymbrikWindowServices : ui::ToolServices {
     // The line database the records are sent on to, in libpq's keyword form
     // ("host=db.line dbname=production user=station3"). Empty: the station keeps them alone.
     QString lineDatabase;
+    // Who tests, for the field "Operator". Empty: whoever was named there last on this station.
+    QString operatorName;
 };
 
 // The test tool's window: the port and line-speed choosers, the four range buttons and Exit,
-// and the controls of the screen test. It is also the screen test's operator: the red message
-// window and the ordinary message box.
-class TymbrikWindow : public QWidget, public Operator, private RunListener {
+// and the controls of the screen test. It is also the screen test's operator: the message window
+// and the ordinary message box. It owns the run and the recorder that keeps the run's records,
+// and lays out what they say.
+class TymbrikWindow : public QWidget, public Operator {
     Q_OBJECT
 public:
     explicit TymbrikWindow(TymbrikWindowServices services = {}, QWidget* parent = nullptr);
@@ -70,6 +69,10 @@ public:
     // until the operator pressed OK.
     using Operator::showAndWait;
     void showAndWait(const std::string& text, const std::string& detail) override;
+    // The same window, green behind a pass.
+    void showVerdict(const ui::Words& words, bool passed) override;
+    // The message window with "Pass" and "Fail" instead of OK, until one is pressed.
+    Judgement judge(const ui::Words& question) override;
     void message(const ui::Words& words) override;
 
     // Fills auto_comport with the ports that open now and Comm with every number up to the
@@ -94,12 +97,10 @@ public:
     bool exchangeRunning() const { return ui::ExchangeGuard::active(*this); }
 
     ScreenRun& screenRun() { return *screenRun_; }
-    records::RecordStore& records() { return *store_; }
+    Recorder& recorder() { return *recorder_; }
     // Sends waiting records on to the line database when one is set and no test runs, and says
     // beneath the screen test how many still wait. A timer calls it between tests.
     void syncLine();
-    // The record of the run in progress, or of the last one.
-    const records::TestRecord& lastRecord() const { return record_; }
     MessageWindow& messageWindow() { return *messageWindow_; }
     ui::OperatorDialogs& dialogs() { return services_.dialogs(); }
     link::Port& port() { return services_.port(); }
@@ -115,6 +116,7 @@ private slots:
     void onLoadSetting();
     void onDisplay();
     void onStart();
+    void onUnitEntered();
     void onExit();
     void onResults();
     void onLineDatabaseEdited();
@@ -130,16 +132,12 @@ private:
     void setPortUsersEnabled(bool enabled);
     // The port user that had the focus when an exchange began; it has it again afterwards.
     QPointer<QWidget> focusBeforeExchange_;
-    // RunListener: the run's record is kept before its verdict shows.
-    void serialNumberRead(const std::string& number) override;
-    void concluded(const RunReport& report) override;
-    // Opens the station's records (a damaged file is set aside and said so) and starts the line
-    // database on them; what stands in the way otherwise.
-    records::StoreOutcome openRecords();
-    void keepRecord();
+    // Runs a screen test; one started from "Unit" leaves that field empty and in focus for the
+    // next unit's label.
+    void startTest(bool fromUnit);
     void showCounts();
     // The line database's state line: how many records wait, and the last sync's problem.
-    void showLineState(int waiting);
+    void showLineState(const LineState& state);
     void useLineDatabase(const QString& conninfo);
 
     std::function<void()> endProgram_;
@@ -151,15 +149,9 @@ private:
     bool closing_ = false;
     std::optional<device::BodyBytes> fileImage_;
 
-    std::unique_ptr<records::RecordStore> store_;
-    QString station_;
-    QDateTime programStart_;
-    records::TestRecord record_;
-    QElapsedTimer runTimer_;
-    bool recording_ = false;  // a run has begun and its record is not kept yet
-    std::unique_ptr<records::LineSync> lineSync_;
-    QString currentLine_;  // the connection the sync was made for
+    std::unique_ptr<Recorder> recorder_;
     QString fileName_;
+    QString fileSha256_;  // of the whole file as loaded
 
     QComboBox* comm_ = nullptr;
     QComboBox* baud_ = nullptr;
@@ -174,7 +166,8 @@ private:
     QPushButton* results_ = nullptr;
     QLineEdit* lineDatabase_ = nullptr;
     QLabel* lineState_ = nullptr;
-    QString lineProblem_;  // what the last sync ran into; empty when it went well
+    QLineEdit* unit_ = nullptr;
+    QLineEdit* operator_ = nullptr;
     QPushButton* loadSetting_ = nullptr;
     QLineEdit* freeText_ = nullptr;
     QPushButton* displayButton_ = nullptr;
@@ -184,6 +177,7 @@ private:
     QCheckBox* checkPid_ = nullptr;
     QCheckBox* checkSn_ = nullptr;
     QCheckBox* checkDefault_ = nullptr;
+    QCheckBox* checkVisual_ = nullptr;
     QLabel* factoryLabel_ = nullptr;
     QLabel* acknowledgeState_ = nullptr;
     QLabel* status_ = nullptr;

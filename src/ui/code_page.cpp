@@ -101,16 +101,4 @@ QString refusedCharacterNote(QChar c, const CodePage& page) {
         .arg(QString(c), page.caption());
 }
 
-DisplayTextValidator::DisplayTextValidator(std::function<const CodePage&()> page,
-                                           std::function<void(QChar)> refused, QObject* parent)
-    : QValidator(parent), page_(std::move(page)), refused_(std::move(refused)) {}
-
-QValidator::State DisplayTextValidator::validate(QString& input, int& /*pos*/) const {
-    if (const auto missing = page_().firstMissing(input)) {
-        refused_(*missing);
-        return Invalid;
-    }
-    return Acceptable;
-}
-
 }  // namespace vfd::ui

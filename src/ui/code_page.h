@@ -4,10 +4,8 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
-#include <QValidator>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "device/settings_image.h"
@@ -47,18 +45,5 @@ private:
 
 // The note beside a field that refused a character.
 QString refusedCharacterNote(QChar c, const CodePage& page);
-
-// Takes only text the display's character set shows; a refused character is handed to
-// `refused`, so that the field can say which one rather than drop it without a word.
-class DisplayTextValidator : public QValidator {
-public:
-    DisplayTextValidator(std::function<const CodePage&()> page, std::function<void(QChar)> refused,
-                         QObject* parent);
-    State validate(QString& input, int& pos) const override;
-
-private:
-    std::function<const CodePage&()> page_;
-    std::function<void(QChar)> refused_;
-};
 
 }  // namespace vfd::ui

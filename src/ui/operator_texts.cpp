@@ -47,6 +47,13 @@ std::string silentDetail(const LineNames& line, const std::string& what) {
            line.settings + ").";
 }
 
+// A display that answers, but not what is due, is most often set to another line speed.
+std::string misfitCause(const LineNames& line) {
+    return "Such an answer comes from a line speed other than the Baud Rate (" + line.settings +
+           ") or from a display that is not of this kind: set the Baud Rate to the display's "
+           "speed and try again.";
+}
+
 std::string_view shortUploadEnding(UploadUse use) {
     switch (use) {
         case UploadUse::Settings:
@@ -163,11 +170,12 @@ Words wordsFor(const link::DownloadResult& result, const LineNames& line) {
             return {std::string(kDownloadFailText),
                     silentDetail(line, nothingWithin(device::kDownloadReplyWaitMs))};
         case link::DownloadOutcome::WrongCheck:
+            // The display answered, so it is on and connected: what it answered does not fit.
             return {std::string(kIrcErrorText),
-                    silentDetail(line, "answered " + hexByte(result.answered) + " where " +
-                                           hexByte(result.expected) +
-                                           " was due, so the settings were refused and not "
-                                           "stored")};
+                    "The display on " + line.port + " answered " + hexByte(result.answered) +
+                        " where " + hexByte(result.expected) +
+                        " was due, so it refused the settings and stored nothing. " +
+                        misfitCause(line)};
         case link::DownloadOutcome::LineLost:
             return lineLostWords(kDownloadFailText, line.port, result.lineError);
     }
@@ -191,9 +199,9 @@ Words wordsFor(const link::UploadResult& result, const LineNames& line, UploadUs
                         line.settings + "), cuts an answer short."};
         case link::UploadOutcome::BadMarker:
             return {std::string(kReceiveCheckErrorText),
-                    silentDetail(line, "answered with " + hexByte(result.reply[0]) +
-                                           " where the settings start with " +
-                                           hexByte(device::kReplyMarker))};
+                    "The display on " + line.port + " answered, but its settings began with " +
+                        hexByte(result.reply[0]) + " where " + hexByte(device::kReplyMarker) +
+                        " is due, so nothing it sent was used. " + misfitCause(line)};
         case link::UploadOutcome::LineLost:
             return lineLostWords(line.port, result.lineError);
     }

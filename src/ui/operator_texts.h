@@ -32,6 +32,12 @@ inline constexpr std::string_view kVerdictErrorText = "Error!";
 // A screen test that could not go on: the port would not open or the line was lost. What the
 // line said goes beneath it.
 inline constexpr std::string_view kTestUnfinishedText = "Test not finished!";
+// Beneath a question of the judged visual test, and what the record says of an answer.
+inline constexpr std::string_view kJudgeDetail =
+    "Look at the display, then press P for Pass or F for Fail.";
+inline constexpr std::string_view kJudgedFailText = "The operator answered Fail.";
+inline constexpr std::string_view kJudgeUnansweredText =
+    "The program ended before the screen was judged.";
 
 // Settings files.
 inline constexpr std::string_view kOpenFilter = "VFD Files(*.vfd) | *.vfd";

@@ -153,10 +153,19 @@ QString downloadFail(const char* port) {
     return beneath(QStringLiteral("Download Fail ! Please retry again !"), silent(port));
 }
 
+// A display that answered, but not what fits: most often another line speed.
+QString misfit(const char* port, const QString& what) {
+    return QStringLiteral(
+               "The display on %1 %2. Such an answer comes from a line speed other "
+               "than the Baud Rate (9600,n,8,1) or from a display that is not of this "
+               "kind: set the Baud Rate to the display's speed and try again.")
+        .arg(QLatin1String(port), what);
+}
+
 QString ircError(const char* port) {
     return beneath(QStringLiteral("IRC check error ! Please retry again !"),
-                   checkTheDisplay(port, QStringLiteral("answered ... where ... was due, so the "
-                                                        "settings were refused and not stored")));
+                   misfit(port, QStringLiteral("answered ... where ... was due, so it refused the "
+                                               "settings and stored nothing")));
 }
 
 QString cantBeOpen(const char* port) {
@@ -165,8 +174,8 @@ QString cantBeOpen(const char* port) {
 
 QString receiveCheck(const char* port) {
     return beneath(QStringLiteral("Receive Check bit Error !!"),
-                   checkTheDisplay(port, QStringLiteral("answered with ... where the settings "
-                                                        "start with 0xAA")));
+                   misfit(port, QStringLiteral("answered, but its settings began with ... where "
+                                               "0xAA is due, so nothing it sent was used")));
 }
 
 QString shortReply(const char* text, const char* port) {
@@ -725,7 +734,7 @@ enum class RecordsFault { NotWritable, DiskFull, Damaged, Killed };
 struct RecordsRow {
     RecordsFault fault;
     const char* name;
-    QStringList seen;   // "told ..." for a message box, "shown ..." for the red window
+    QStringList seen;   // "told ..." for a message box, "shown ..." for the verdict window
     const char* state;  // what the station and its records file are left with
 };
 
@@ -929,7 +938,7 @@ std::string summary() {
         for (const QString& t : r.seen) {
             const bool box = t.startsWith(QLatin1String("told "));
             told << QStringLiteral("%1 \"%2\"")
-                        .arg(box ? QStringLiteral("message box") : QStringLiteral("red window"),
+                        .arg(box ? QStringLiteral("message box") : QStringLiteral("verdict window"),
                              t.mid(t.indexOf(QLatin1Char(' ')) + 1));
         }
         out += std::string("| ") + r.name + " | " +

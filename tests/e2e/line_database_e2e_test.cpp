@@ -109,5 +109,33 @@ TEST(LineDatabase, TwoStationsWriteAtOnceAndNothingIsLostWhileTheServerIsAway) {
     }
 }
 
+// A display whose serial number holds a zero byte and control bytes: the record is kept with
+// them written out, and the server takes it and every record after it.
+TEST(LineDatabase, ASerialNumberWithAZeroByteDoesNotStopTheRecordsAfterIt) {
+    testing::PgServer server;
+    const QString why = server.start();
+    ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
+    qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
+    testing::usePrivatePortFolder();
+    testing::SimProcess display(1, {"--serial-hex", "5644000D1B5B3331"});
+    ASSERT_TRUE(display.started()) << display.output().toStdString();
+
+    QTemporaryDir local;
+    StationProcess station(
+        QStringLiteral(TYMBRIK_STATION),
+        QStringList{"--records", local.filePath(QStringLiteral("station.sqlite")), "--port", "1",
+                    "--runs", "2", "--tick", "Check_SN", "--line-database", server.conninfo(),
+                    "--linger", "60"});
+    ASSERT_TRUE(station.finish(120000)) << station.everything().toStdString();
+    EXPECT_EQ(station.lines(QStringLiteral("done")), QStringList{QString()})
+        << "records still waiting: " << station.everything().toStdString();
+    const QStringList serials = testing::queryColumn(
+        QStringLiteral("QPSQL"), {},
+        QStringLiteral("SELECT serial_number || ' ' || serial_reply_hex FROM %1")
+            .arg(records::LineSync::kTable),
+        server.conninfo());
+    EXPECT_EQ(serials, QStringList(2, QStringLiteral("VD\\x00\\x0D\\x1B[31 5644000D1B5B3331")));
+}
+
 }  // namespace
 }  // namespace vfd

@@ -6,12 +6,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "file/settings_file.h"
@@ -163,8 +170,8 @@ TEST_F(TymbrikOnVirtualDisplay, ARangeSentAtAnotherSpeedIsGarbledEveryTime) {
 // Every screen test leaves a record, kept before its verdict shows; a unit tested again after it
 // passed is pointed out.
 TEST_F(TymbrikOnVirtualDisplay, EachScreenTestIsRecordedBeforeItsVerdictShows) {
-    std::vector<records::TestRecord> keptWhenShown;
-    hand.onShown([&](const MessageWindow&) { keptWhenShown = window->records().last(1); });
+    std::vector<records::ProductionRecord> keptWhenShown;
+    hand.onShown([&](const MessageWindow&) { keptWhenShown = window->recorder().store().last(1); });
     child<QCheckBox>(QStringLiteral("Check_SN"))->setChecked(true);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
@@ -172,8 +179,8 @@ TEST_F(TymbrikOnVirtualDisplay, EachScreenTestIsRecordedBeforeItsVerdictShows) {
         click("ScreenTest");
         ASSERT_EQ(shown.last(), "OK!") << shown.join(" | ").toStdString();
         ASSERT_EQ(keptWhenShown.size(), 1u);
-        const records::TestRecord& kept = keptWhenShown.front();
-        EXPECT_EQ(kept.key, window->lastRecord().key);
+        const records::ProductionRecord& kept = keptWhenShown.front();
+        EXPECT_EQ(kept.key, window->recorder().lastRecord().key);
         EXPECT_EQ(kept.verdict, records::Verdict::Passed);
         EXPECT_EQ(kept.ending, "OK!");
         EXPECT_EQ(kept.serialNumber, "VD000001");
@@ -196,7 +203,7 @@ TEST_F(TymbrikOnVirtualDisplay, EachScreenTestIsRecordedBeforeItsVerdictShows) {
     ASSERT_EQ(keptWhenShown.size(), 1u);
     EXPECT_EQ(keptWhenShown.front().verdict, records::Verdict::EndedEarly);
     EXPECT_EQ(keptWhenShown.front().ending, "Test not finished!");
-    EXPECT_EQ(window->records().countsToday().tested, 3);
+    EXPECT_EQ(window->recorder().store().countsToday().tested, 3);
 }
 
 // A display switched off in the middle of a screen test: the run ends in the red window the
@@ -233,9 +240,174 @@ TEST_F(TymbrikOnVirtualDisplay, ABadMarkerStopsTheRunBeforeTheDefaults) {
     start({"--bad-marker"});
     ASSERT_TRUE(window);
     click("ScreenTest");
-    EXPECT_EQ(dialogs.messages, QStringList{"Receive Check bit Error !!"});
-    EXPECT_TRUE(shown.isEmpty());
+    // In the verdict window, where the operator looks.
+    EXPECT_EQ(shown, QStringList{"Receive Check bit Error !!"});
+    EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_FALSE(window->port().isOpen());
+}
+
+// What the station keeps of its last test, as an export writes it: one JSON line.
+class RecordedOnVirtualDisplay : public TymbrikOnVirtualDisplay {
+protected:
+    QJsonObject lastExported() {
+        const QString file = recordsFolder.filePath(QStringLiteral("last.jsonl"));
+        const QDate today = QDate::currentDate();
+        EXPECT_TRUE(window->recorder().store().exportJsonLines(today, today, file).ok());
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        // The newest is the last line; the file ends with a line feed.
+        EXPECT_GE(lines.size(), 2);
+        return QJsonDocument::fromJson(lines.value(lines.size() - 2)).object();
+    }
+    static QJsonObject step(const QJsonObject& record, const QString& name) {
+        for (const QJsonValue& s : record.value(QStringLiteral("steps")).toArray()) {
+            if (s.toObject().value(QStringLiteral("name")).toString() == name) {
+                return s.toObject();
+            }
+        }
+        return {};
+    }
+    // Types a label into "Unit" as a barcode scanner does: the characters, then Enter.
+    void scan(const QString& label) {
+        auto* unit = child<QLineEdit>(QStringLiteral("Unit"));
+        unit->setFocus();
+        QTest::keyClicks(unit, label);
+        QTest::keyClick(unit, Qt::Key_Return);
+    }
+    void showWindow() {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+TEST_F(RecordedOnVirtualDisplay, AScannedUnitIsTestedAndTheVisualTestIsJudged) {
+    showWindow();
+    // What the operator saw, with the window's colour behind it.
+    QStringList colours;
+    hand.onShown([&](const MessageWindow& box) {
+        colours << box.message() + QLatin1Char(' ') + box.background().name();
+    });
+    child<QCheckBox>(QStringLiteral("Visual"))->setChecked(true);
+    child<QLineEdit>(QStringLiteral("Operator"))->setText(QStringLiteral("Ada"));
+    // Dead dots: the operator answers Fail when all dots should be lit.
+    hand.judge = [](const QString& question) { return question != "All dots lit?"; };
+    scan(QStringLiteral("U-0001"));
+    EXPECT_EQ(shown, QStringList({"All dots lit?", "Error!"}));
+    EXPECT_EQ(colours.last(), QStringLiteral("Error! #ff0000"));
+    // The next label goes where the scanner types.
+    EXPECT_TRUE(child<QLineEdit>(QStringLiteral("Unit"))->text().isEmpty());
+    EXPECT_EQ(window->focusWidget(), child<QLineEdit>(QStringLiteral("Unit")));
+
+    QJsonObject record = lastExported();
+    EXPECT_EQ(record.value("unit_label").toString(), "U-0001");
+    EXPECT_EQ(record.value("unit_identity").toString(), "label");
+    EXPECT_EQ(record.value("operator").toString(), "Ada");
+    EXPECT_EQ(record.value("verdict").toString(), "failed");
+    EXPECT_EQ(record.value("failure_code").toString(), "visual.all-on");
+    EXPECT_EQ(step(record, "visual_test").value("outcome").toString(), "failed");
+    EXPECT_EQ(step(record, "visual_test").value("code").toString(), "visual.all-on");
+    EXPECT_EQ(step(record, "test_image").value("outcome").toString(), "not run");
+
+    // Both screens pass: the run goes on to "OK!", on green.
+    hand.judge = [](const QString&) { return true; };
+    shown.clear();
+    scan(QStringLiteral("U-0002"));
+    EXPECT_EQ(shown, QStringList({"All dots lit?", "All dots dark?", "OK!"}));
+    EXPECT_EQ(colours.last(), QStringLiteral("OK! #00c800"));
+    record = lastExported();
+    EXPECT_EQ(step(record, "visual_test").value("outcome").toString(), "passed");
+    EXPECT_EQ(record.value("verdict").toString(), "passed");
+
+    // Not judged: the screens are shown for their time, and the record never says "passed".
+    child<QCheckBox>(QStringLiteral("Visual"))->setChecked(false);
+    shown.clear();
+    auto* start = child<QPushButton>(QStringLiteral("ScreenTest"));
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Space);
+    EXPECT_EQ(shown, QStringList{"OK!"});
+    record = lastExported();
+    EXPECT_EQ(step(record, "visual_test").value("outcome").toString(), "shown, not judged");
+    EXPECT_EQ(record.value("unit_identity").toString(), "none");
+    EXPECT_EQ(record.value("operator").toString(), "Ada");
+    // Start keeps the focus when it started the test.
+    EXPECT_EQ(window->focusWidget(), child<QPushButton>(QStringLiteral("ScreenTest")));
+}
+
+TEST_F(RecordedOnVirtualDisplay, AUnitThatFailsItsIdentityCheckIsStillNamed) {
+    start({"--no-reply"});
+    ASSERT_TRUE(window);
+    showWindow();
+    scan(QStringLiteral("U-0003"));
+    EXPECT_EQ(shown, QStringList{"VFD PID is Error."});
+    const QJsonObject record = lastExported();
+    EXPECT_EQ(record.value("unit_label").toString(), "U-0003");
+    EXPECT_EQ(record.value("verdict").toString(), "failed");
+    EXPECT_EQ(step(record, "identity").value("code").toString(), "identity.no-answer");
+    EXPECT_EQ(step(record, "visual_test").value("outcome").toString(), "not run");
+}
+
+TEST_F(RecordedOnVirtualDisplay, ASerialNumberWithAZeroAndControlBytesIsKeptEscaped) {
+    // "VD", a zero byte, CR, and ESC [ 3 1: a terminal's colour escape.
+    start({"--serial-hex", "5644000D1B5B3331"});
+    ASSERT_TRUE(window);
+    child<QCheckBox>(QStringLiteral("Check_SN"))->setChecked(true);
+    click("ScreenTest");
+    ASSERT_EQ(shown.last(), "OK!") << shown.join(" | ").toStdString();
+    const QString escaped = QStringLiteral("VD\\x00\\x0D\\x1B[31");
+    const records::ProductionRecord& kept = window->recorder().lastRecord();
+    EXPECT_EQ(kept.serialNumber, escaped);
+    EXPECT_EQ(kept.serialReplyHex, "5644000D1B5B3331");
+    EXPECT_EQ(kept.unitIdentity(), records::UnitIdentity::SerialNumber);
+    EXPECT_EQ(window->recorder().store().last(1).front().serialNumber, escaped);
+
+    const QDate today = QDate::currentDate();
+    const QString csv = recordsFolder.filePath(QStringLiteral("day.csv"));
+    const QString jsonl = recordsFolder.filePath(QStringLiteral("day.jsonl"));
+    ASSERT_TRUE(window->recorder().store().exportCsv(today, today, csv).ok());
+    ASSERT_TRUE(window->recorder().store().exportJsonLines(today, today, jsonl).ok());
+    // JSON writes each backslash as two.
+    const QString inJson = QString(escaped).replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    for (const auto& [file, written] : {std::pair{csv, escaped}, std::pair{jsonl, inJson}}) {
+        SCOPED_TRACE(file.toStdString());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.contains(written.toUtf8())) << bytes.toStdString();
+        // Nothing below 0x20 but the line ends.
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            EXPECT_TRUE(b >= 0x20 || b == '\r' || b == '\n') << int(b);
+        }
+    }
+}
+
+TEST_F(RecordedOnVirtualDisplay, AFileSettingRecordHoldsTheFilesSha256) {
+    const QString file = recordsFolder.filePath(QStringLiteral("shop.vfd"));
+    device::BodyBytes body{};
+    body[5] = 1;
+    const std::string message = "SHOP 7";
+    std::copy(message.begin(), message.end(), body.begin() + 6);
+    ASSERT_EQ(file::writeSettingsFile(file.toStdString(), body), "");
+    dialogs.files.push_back(file);
+    click("Command2");
+    child<QRadioButton>(QStringLiteral("Option_EPSON_File"))->click();
+    click("ScreenTest");
+    ASSERT_EQ(shown.last(), "OK!") << shown.join(" | ").toStdString();
+
+    QProcess sha;
+    sha.start(QStringLiteral("sha256sum"), {file});
+    ASSERT_TRUE(sha.waitForFinished(10000));
+    const QString expected = QString::fromLatin1(sha.readAllStandardOutput()).section(' ', 0, 0);
+    ASSERT_EQ(expected.size(), 64);
+    const QJsonObject record = lastExported();
+    EXPECT_EQ(record.value("settings_file").toString(), file);
+    EXPECT_EQ(record.value("settings_file_sha256").toString(), expected);
+    // The file's 126 bytes are what went to the display last.
+    EXPECT_EQ(step(record, "default_download").value("origin").toString(), file);
+    EXPECT_EQ(step(record, "default_download").value("sha256").toString(), expected);
+    EXPECT_EQ(step(record, "test_image").value("origin").toString(), "test image");
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 //
 //   tymbrik_station --records FILE [--port N] [--runs N] [--click BUTTON] [--pause MS]
 //                   [--station NAME] [--line-database CONNINFO] [--linger SECONDS]
+//                   [--tick CHECKBOX]...
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption click("click", "the button each run presses", "name", "ScreenTest");
     const QCommandLineOption pause("pause", "between two tests", "ms", "0");
     const QCommandLineOption linger("linger", "wait until every record is sent", "seconds", "0");
-    parser.addOptions({records, port, runs, click, pause, station, line, linger});
+    const QCommandLineOption tick("tick", "a check box to tick, e.g. Check_SN", "name");
+    parser.addOptions({records, port, runs, click, pause, station, line, linger, tick});
     parser.process(app);
 
     vfd::testing::ScriptedDialogs dialogs;
@@ -64,6 +67,9 @@ int main(int argc, char** argv) {
     vfd::testtool::TymbrikWindow window(services);
     window.findChild<QComboBox*>(QStringLiteral("Comm"))
         ->setCurrentIndex(parser.value(port).toInt() - 1);
+    for (const QString& name : parser.values(tick)) {
+        window.findChild<QCheckBox*>(name)->setChecked(true);
+    }
     const vfd::testing::OperatorHand hand(
         [&] { return &window.messageWindow(); },
         [](const vfd::testtool::MessageWindow& box) {

@@ -35,6 +35,41 @@ TEST(Csv, RowsAreQuotedOnlyWhereTheyMustBe) {
     }
 }
 
+// What a spreadsheet would run as a formula begins with an apostrophe instead; so does a field
+// that begins with one, so that reading a record back takes exactly one away.
+TEST(Csv, ACellThatWouldRunAsAFormulaBeginsWithAnApostrophe) {
+    const QStringList fields = {"=1+2", "+1", "-1", "@SUM(A1)", "\tx", "\rx", "'quoted", "a=b"};
+    const QByteArray row = csvRow(fields);
+    EXPECT_EQ(row, "'=1+2,'+1,'-1,'@SUM(A1),'\tx,\"'\rx\",''quoted,a=b\r\n");
+    const auto back = parseCsv(row);
+    ASSERT_TRUE(back);
+    QStringList cells = fields;
+    for (qsizetype i = 0; i + 1 < cells.size(); ++i) {
+        cells[i].prepend(QLatin1Char('\''));
+    }
+    EXPECT_EQ(*back, Rows{cells});
+}
+
+TEST(Csv, NoCellOfAnExportRunsAsAFormulaAndTheRecordsReadBackUnchanged) {
+    ProductionRecord r = testing::fullRecord(QStringLiteral("-VD00001"));
+    r.station = QStringLiteral("=HYPERLINK(\"http://x\")");
+    r.operatorName = QStringLiteral("@admin");
+    r.unitLabel = QStringLiteral("+41 line");
+    r.port = QStringLiteral("'Com 3");
+    const QByteArray bytes = recordsCsv({r});
+    const auto rows = parseCsv(bytes);
+    ASSERT_TRUE(rows);
+    for (const QStringList& row : *rows) {
+        for (const QString& cell : row) {
+            ASSERT_FALSE(cell.isEmpty() ? false : QStringLiteral("=+-@").contains(cell[0]))
+                << cell.toStdString();
+        }
+    }
+    const auto back = recordsFromCsv(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, std::vector<ProductionRecord>{r});
+}
+
 TEST(Csv, ReadsWhatSpreadsheetsWriteAndRefusesWhatIsNotCsv) {
     struct Case {
         const char* name;
@@ -63,12 +98,12 @@ TEST(Csv, ADayExportedFromTheStoreReadsBackAsTheSameRecords) {
     QTemporaryDir dir;
     RecordStore store(dir.filePath(QStringLiteral("records.sqlite")));
     ASSERT_TRUE(store.open().outcome.ok());
-    const TestRecord full = testing::fullRecord();
+    const ProductionRecord full = testing::fullRecord();
     const QDate day = full.started.toLocalTime().date();
-    const TestRecord plain = testing::recordAt(QDateTime(day, QTime(23, 0)), Verdict::Passed);
-    const TestRecord nextDay =
+    const ProductionRecord plain = testing::recordAt(QDateTime(day, QTime(23, 0)), Verdict::Passed);
+    const ProductionRecord nextDay =
         testing::recordAt(QDateTime(day.addDays(1), QTime(0, 0, 1)), Verdict::Passed);
-    for (const TestRecord& r : {full, plain, nextDay}) {
+    for (const ProductionRecord& r : {full, plain, nextDay}) {
         ASSERT_TRUE(store.add(r).ok());
     }
 
@@ -81,9 +116,9 @@ TEST(Csv, ADayExportedFromTheStoreReadsBackAsTheSameRecords) {
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     const auto records = recordsFromCsv(bytes);
     ASSERT_TRUE(records);
-    const std::vector<TestRecord> expected = full.started < plain.started
-                                                 ? std::vector<TestRecord>{full, plain}
-                                                 : std::vector<TestRecord>{plain, full};
+    const std::vector<ProductionRecord> expected = full.started < plain.started
+                                                       ? std::vector<ProductionRecord>{full, plain}
+                                                       : std::vector<ProductionRecord>{plain, full};
     EXPECT_EQ(*records, expected);
 
     // A range takes every day in it; a file written over is replaced whole.
@@ -94,7 +129,7 @@ TEST(Csv, ADayExportedFromTheStoreReadsBackAsTheSameRecords) {
 }
 
 TEST(Csv, AFileThatIsNotAnExportIsNotTakenForRecords) {
-    const TestRecord r = testing::fullRecord();
+    const ProductionRecord r = testing::fullRecord();
     QStringList fields = toFields(r);
     EXPECT_TRUE(recordsFromCsv(csvRow(fieldNames()) + csvRow(fields)));
     QStringList header = fieldNames();

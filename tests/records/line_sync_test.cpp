@@ -67,8 +67,9 @@ protected:
         return keys;
     }
 
-    std::vector<TestRecord> addRecords(RecordStore& store, int count, const QString& station) {
-        std::vector<TestRecord> added;
+    std::vector<ProductionRecord> addRecords(RecordStore& store, int count,
+                                             const QString& station) {
+        std::vector<ProductionRecord> added;
         for (int i = 0; i < count; ++i) {
             added.push_back(testing::fullRecord(QStringLiteral("%1-%2").arg(station).arg(i)));
             added.back().station = station;
@@ -159,7 +160,7 @@ TEST_F(LineSyncTest, RecordsWaitWhileTheServerIsDownAndGoWhenItIsBack) {
     EXPECT_EQ(out.waiting, 0);
     const QStringList keys = serverKeys();
     for (const auto* batch : {&first, &during}) {
-        for (const TestRecord& r : *batch) {
+        for (const ProductionRecord& r : *batch) {
             EXPECT_TRUE(keys.contains(r.key)) << r.key.toStdString();
         }
     }
@@ -213,7 +214,7 @@ TEST_F(LineSyncTest, ARecordSentAgainIsTakenOnceAndTheResendSucceeds) {
     // The same records again, as from a file restored from a backup: none of them sent.
     RecordStore restored(dir.filePath(QStringLiteral("restored.sqlite")));
     ASSERT_TRUE(restored.open().outcome.ok());
-    for (const TestRecord& r : records) {
+    for (const ProductionRecord& r : records) {
         ASSERT_TRUE(restored.add(r).ok());
     }
     LineSync again(restored, server->conninfo());

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -39,7 +42,7 @@ Ran tymbrik(const QStringList& arguments) {
 TEST(RecordExport, TheCommandLineWritesTheDaysAskedForAndSaysWhatWentWrong) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("records.sqlite"));
-    std::vector<TestRecord> kept;
+    std::vector<ProductionRecord> kept;
     {
         RecordStore store(path);
         ASSERT_TRUE(store.open().outcome.ok());
@@ -47,7 +50,7 @@ TEST(RecordExport, TheCommandLineWritesTheDaysAskedForAndSaysWhatWentWrong) {
             kept.push_back(testing::fullRecord(QString::fromLatin1(serial)));
             ASSERT_TRUE(store.add(kept.back()).ok());
         }
-        TestRecord later = testing::fullRecord(QStringLiteral("VD000003"));
+        ProductionRecord later = testing::fullRecord(QStringLiteral("VD000003"));
         later.started = later.started.addDays(3);
         later.ended = later.ended.addDays(3);
         ASSERT_TRUE(store.add(later).ok());
@@ -62,6 +65,21 @@ TEST(RecordExport, TheCommandLineWritesTheDaysAskedForAndSaysWhatWentWrong) {
     const auto back = recordsFromCsv(file.readAll());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, kept);
+
+    // The same days as JSON Lines: one record a line, in the same order.
+    const QString jsonl = dir.filePath(QStringLiteral("day.jsonl"));
+    const Ran json = tymbrik({"--export-jsonl", jsonl, "--from", "2026-12-11", "--records", path});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    QFile lines(jsonl);
+    ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = lines.readAll().split('\n');
+    ASSERT_EQ(rows.size(), 3);  // two records, then nothing after the last line feed
+    EXPECT_TRUE(rows[2].isEmpty());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(rows[static_cast<qsizetype>(i)]).object();
+        EXPECT_EQ(o.value("serial_number").toString(), kept[i].serialNumber);
+        EXPECT_EQ(o.value("steps").toArray().size(), kStepCount);
+    }
 
     struct Failure {
         QStringList arguments;

@@ -37,14 +37,14 @@ const char* statusName(StoreStatus s) {
     return "?";
 }
 
-TestRecord sample(const QString& station, int n) {
-    TestRecord r = beginRecord(station);
+ProductionRecord sample(const QString& station, int n) {
+    ProductionRecord r = beginRecord(station);
     r.modelName = QStringLiteral("Option_EPSON_QV310");
     r.modelCaption = QStringLiteral("QV310(Wexlor)");
     r.port = QStringLiteral("Com 1");
     r.lineSettings = QStringLiteral("9600,n,8,1");
     r.serialNumber = QStringLiteral("%1-%2").arg(station).arg(n, 6, 10, QLatin1Char('0'));
-    r.step(Step::Identity) = {StepOutcome::Passed, {}};
+    r.step(Step::Identity).outcome = StepOutcome::Passed;
     r.verdict = n % 7 == 0 ? Verdict::Failed : Verdict::Passed;
     r.ending = r.verdict == Verdict::Passed ? QStringLiteral("OK!") : QStringLiteral("Error!");
     endRecord(r, 3400);
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     if (mode == QLatin1String("add") && args.size() == 5) {
         const int count = args[3].toInt();
         for (int n = 1; count == 0 || n <= count; ++n) {
-            const TestRecord r = sample(args[4], n);
+            const ProductionRecord r = sample(args[4], n);
             if (!store.add(r).ok()) {
                 return 1;
             }
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         LineSync sync(store, args[3]);
         const int count = args[4].toInt();
         for (int n = 1; n <= count; ++n) {
-            const TestRecord r = sample(args[5], n);
+            const ProductionRecord r = sample(args[5], n);
             if (!store.add(r).ok()) {
                 return 1;
             }

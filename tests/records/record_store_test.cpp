@@ -69,19 +69,19 @@ TEST_F(RecordStoreTest, RecordsComeBackAsTheyWereAddedInAFolderItMade) {
     ASSERT_TRUE(opened.outcome.ok()) << opened.outcome.systemWords.toStdString();
     EXPECT_FALSE(opened.setAside);
 
-    const TestRecord full = fullRecord();
-    const TestRecord later = recordAt(full.started.addSecs(60), Verdict::Passed, "VD000002");
-    const TestRecord early = recordAt(full.started.addSecs(-60), Verdict::EndedEarly);
-    for (const TestRecord& r : {full, later, early}) {
+    const ProductionRecord full = fullRecord();
+    const ProductionRecord later = recordAt(full.started.addSecs(60), Verdict::Passed, "VD000002");
+    const ProductionRecord early = recordAt(full.started.addSecs(-60), Verdict::EndedEarly);
+    for (const ProductionRecord& r : {full, later, early}) {
         ASSERT_TRUE(store.add(r).ok());
     }
-    EXPECT_EQ(store.last(10), (std::vector<TestRecord>{later, full, early}));
-    EXPECT_EQ(store.last(1), (std::vector<TestRecord>{later}));
+    EXPECT_EQ(store.last(10), (std::vector<ProductionRecord>{later, full, early}));
+    EXPECT_EQ(store.last(1), (std::vector<ProductionRecord>{later}));
 
     // And so they do for the next program that opens the file.
     RecordStore again(store.path());
     ASSERT_TRUE(again.open().outcome.ok());
-    EXPECT_EQ(again.last(10), (std::vector<TestRecord>{later, full, early}));
+    EXPECT_EQ(again.last(10), (std::vector<ProductionRecord>{later, full, early}));
 }
 
 TEST_F(RecordStoreTest, KeepsAWriteAheadLogAndSyncsFully) {
@@ -97,15 +97,30 @@ TEST_F(RecordStoreTest, KeepsAWriteAheadLogAndSyncsFully) {
 }
 
 TEST_F(RecordStoreTest, AFileOfTheFirstSchemaIsMigratedAndItsRecordsWaitForTheLine) {
-    const TestRecord old = fullRecord();
+    // What the first version knew of a record; what it did not know comes back empty.
+    ProductionRecord old = fullRecord();
+    for (StepResult& step : old.steps) {
+        step = StepResult{step.outcome, FailureCode::None, -1, -1, step.detail, {}, {}};
+    }
+    old.hostName = old.operatorName = old.toolVersion = old.unitLabel = QString();
+    old.settingsFile = old.settingsFileSha256 = QString();
+    old.identityReply = old.identityReplyHex = old.serialReply = old.serialReplyHex = QString();
+    old.readBackMismatches = QString();
+    old.failureCode = FailureCode::None;
+    const QStringList added = fieldsAddedAfterFirstVersion();
+    QStringList firstNames;
+    QStringList values;
+    const QStringList fields = toFields(old);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (!added.contains(fieldNames()[i])) {
+            firstNames << fieldNames()[i];
+            values << QLatin1Char('\'') + QString(fields[i]).replace(u'\'', QStringLiteral("''")) +
+                          QLatin1Char('\'');
+        }
+    }
     {
         // The first schema as that version of the program wrote it: no queue for the line.
         RawFile raw(file());
-        QStringList values;
-        for (const QString& field : toFields(old)) {
-            values << QLatin1Char('\'') + QString(field).replace(u'\'', QStringLiteral("''")) +
-                          QLatin1Char('\'');
-        }
         raw.run(
             {QStringLiteral("CREATE TABLE records (record_key TEXT PRIMARY KEY NOT NULL,"
                             " started_utc TEXT NOT NULL, started_local TEXT, ended_utc TEXT,"
@@ -121,7 +136,7 @@ TEST_F(RecordStoreTest, AFileOfTheFirstSchemaIsMigratedAndItsRecordsWaitForTheLi
              QStringLiteral("CREATE INDEX records_started ON records (started_utc)"),
              QStringLiteral("CREATE INDEX records_serial ON records (serial_number)"),
              QStringLiteral("INSERT INTO records (%1) VALUES (%2)")
-                 .arg(fieldNames().join(u','), values.join(u',')),
+                 .arg(firstNames.join(u','), values.join(u',')),
              QStringLiteral("PRAGMA user_version = 1")});
     }
     RecordStore store(file());
@@ -129,11 +144,11 @@ TEST_F(RecordStoreTest, AFileOfTheFirstSchemaIsMigratedAndItsRecordsWaitForTheLi
     ASSERT_TRUE(opened.outcome.ok()) << opened.outcome.systemWords.toStdString();
     EXPECT_EQ(opened.schemaFound, 1);
     EXPECT_EQ(store.settings().schemaVersion, RecordStore::kSchemaVersion);
-    EXPECT_EQ(store.last(5), std::vector<TestRecord>{old});
+    EXPECT_EQ(store.last(5), std::vector<ProductionRecord>{old});
     EXPECT_EQ(store.waitingCount(), 1);
-    const TestRecord next = recordAt(old.started.addSecs(5), Verdict::Passed);
+    const ProductionRecord next = recordAt(old.started.addSecs(5), Verdict::Passed);
     EXPECT_TRUE(store.add(next).ok());
-    EXPECT_EQ(store.waiting(5), (std::vector<TestRecord>{old, next}));
+    EXPECT_EQ(store.waiting(5), (std::vector<ProductionRecord>{old, next}));
 }
 
 TEST_F(RecordStoreTest, AFileOfANewerProgramIsLeftAsItIs) {
@@ -178,9 +193,9 @@ TEST_P(DamagedFile, IsSetAsideUntouchedAndANewOneStarted) {
     EXPECT_EQ(bytesOf(opened.setAside->movedTo), damaged);
 
     EXPECT_TRUE(store.last(10).empty());
-    const TestRecord r = fullRecord();
+    const ProductionRecord r = fullRecord();
     EXPECT_TRUE(store.add(r).ok());
-    EXPECT_EQ(store.last(10), std::vector<TestRecord>{r});
+    EXPECT_EQ(store.last(10), std::vector<ProductionRecord>{r});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +231,7 @@ TEST_F(RecordStoreTest, CountsTestsAndYieldSinceATimeAndForTheLocalDay) {
     EXPECT_FALSE(store.countsToday(noon).yield());
 
     const QDateTime midnight(noon.date(), QTime(0, 0));
-    for (const TestRecord& r : {
+    for (const ProductionRecord& r : {
              recordAt(midnight.addMSecs(-1), Verdict::Passed),  // yesterday
              recordAt(midnight, Verdict::Passed),
              recordAt(noon.addSecs(-3600), Verdict::Failed),
@@ -239,13 +254,16 @@ TEST_F(RecordStoreTest, TellsWhenAndWhereASerialNumberPassedLast) {
     RecordStore store(file());
     ASSERT_TRUE(store.open().outcome.ok());
     const QDateTime t0(QDate(2026, 12, 10), QTime(9, 14));
-    const TestRecord failed = recordAt(t0, Verdict::Failed, "VD000001", "Station 1");
-    const TestRecord first = recordAt(t0.addSecs(60), Verdict::Passed, "VD000001", "Station 1");
-    const TestRecord second = recordAt(t0.addDays(1), Verdict::Passed, "VD000001", "Station 3");
-    const TestRecord failedAgain =
+    const ProductionRecord failed = recordAt(t0, Verdict::Failed, "VD000001", "Station 1");
+    const ProductionRecord first =
+        recordAt(t0.addSecs(60), Verdict::Passed, "VD000001", "Station 1");
+    const ProductionRecord second =
+        recordAt(t0.addDays(1), Verdict::Passed, "VD000001", "Station 3");
+    const ProductionRecord failedAgain =
         recordAt(t0.addDays(1).addSecs(60), Verdict::Failed, "VD000001", "Station 3");
-    const TestRecord other = recordAt(t0.addDays(2), Verdict::Passed, "VD0000012", "Station 3");
-    for (const TestRecord& r : {failed, first, second, failedAgain, other}) {
+    const ProductionRecord other =
+        recordAt(t0.addDays(2), Verdict::Passed, "VD0000012", "Station 3");
+    for (const ProductionRecord& r : {failed, first, second, failedAgain, other}) {
         ASSERT_TRUE(store.add(r).ok());
     }
     const auto before = store.passedBefore(QStringLiteral("VD000001"));
@@ -259,15 +277,15 @@ TEST_F(RecordStoreTest, SearchesSerialNumbersByWhatTheyContainTakingWildcardsLit
     RecordStore store(file());
     ASSERT_TRUE(store.open().outcome.ok());
     const QDateTime t0(QDate(2026, 12, 10), QTime(9, 0));
-    const TestRecord a = recordAt(t0, Verdict::Passed, "VD000017");
-    const TestRecord b = recordAt(t0.addSecs(1), Verdict::Failed, "VD100017");
-    const TestRecord c = recordAt(t0.addSecs(2), Verdict::Passed, "AB%_9");
-    for (const TestRecord& r : {a, b, c}) {
+    const ProductionRecord a = recordAt(t0, Verdict::Passed, "VD000017");
+    const ProductionRecord b = recordAt(t0.addSecs(1), Verdict::Failed, "VD100017");
+    const ProductionRecord c = recordAt(t0.addSecs(2), Verdict::Passed, "AB%_9");
+    for (const ProductionRecord& r : {a, b, c}) {
         ASSERT_TRUE(store.add(r).ok());
     }
     struct Case {
         const char* text;
-        std::vector<TestRecord> found;
+        std::vector<ProductionRecord> found;
     };
     for (const Case& k : {Case{"0017", {b, a}}, Case{"VD1", {b}}, Case{"%", {c}}, Case{"_", {c}},
                           Case{"B%_", {c}}, Case{"XYZ", {}}}) {
@@ -279,7 +297,7 @@ TEST_F(RecordStoreTest, GivesTheRecordsOfLocalDaysOldestFirst) {
     RecordStore store(file());
     ASSERT_TRUE(store.open().outcome.ok());
     const QDate day(2026, 12, 9);
-    std::vector<TestRecord> all;
+    std::vector<ProductionRecord> all;
     for (int d = 0; d < 4; ++d) {
         for (const QTime t : {QTime(0, 0), QTime(23, 59, 59, 999)}) {
             all.push_back(recordAt(QDateTime(day.addDays(d), t), Verdict::Passed));
@@ -287,9 +305,9 @@ TEST_F(RecordStoreTest, GivesTheRecordsOfLocalDaysOldestFirst) {
         }
     }
     EXPECT_EQ(store.between(day.addDays(1), day.addDays(2)),
-              (std::vector<TestRecord>(all.begin() + 2, all.begin() + 6)));
+              (std::vector<ProductionRecord>(all.begin() + 2, all.begin() + 6)));
     EXPECT_EQ(store.between(day.addDays(3), day.addDays(3)),
-              (std::vector<TestRecord>(all.begin() + 6, all.end())));
+              (std::vector<ProductionRecord>(all.begin() + 6, all.end())));
     EXPECT_TRUE(store.between(day.addDays(5), day.addDays(9)).empty());
 }
 
@@ -297,7 +315,7 @@ TEST_F(RecordStoreTest, RecordsWaitForTheLineUntilMarkedSent) {
     RecordStore store(file());
     ASSERT_TRUE(store.open().outcome.ok());
     const QDateTime t0(QDate(2026, 12, 10), QTime(9, 0));
-    std::vector<TestRecord> all;
+    std::vector<ProductionRecord> all;
     for (int i = 0; i < 4; ++i) {
         all.push_back(recordAt(t0.addSecs(i), Verdict::Passed));
         ASSERT_TRUE(store.add(all.back()).ok());
@@ -305,8 +323,8 @@ TEST_F(RecordStoreTest, RecordsWaitForTheLineUntilMarkedSent) {
     EXPECT_EQ(store.waitingCount(), 4);
     ASSERT_TRUE(store.markSent({all[0].key, all[2].key}).ok());
     EXPECT_EQ(store.waitingCount(), 2);
-    EXPECT_EQ(store.waiting(10), (std::vector<TestRecord>{all[1], all[3]}));
-    EXPECT_EQ(store.waiting(1), std::vector<TestRecord>{all[1]});
+    EXPECT_EQ(store.waiting(10), (std::vector<ProductionRecord>{all[1], all[3]}));
+    EXPECT_EQ(store.waiting(1), std::vector<ProductionRecord>{all[1]});
 }
 
 TEST_F(RecordStoreTest, AStoreThatIsNotOpenRefusesRecordsWithAReason) {

@@ -7,14 +7,14 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include "records/test_record.h"
+#include "records/production_record.h"
 
 namespace vfd::records::testing {
 
 // A record with every field set, the texts holding what CSV and SQL must keep apart: commas,
 // quotes, line breaks, non-ASCII letters.
-inline TestRecord fullRecord(const QString& serial = QStringLiteral("VD000001")) {
-    TestRecord r;
+inline ProductionRecord fullRecord(const QString& serial = QStringLiteral("VD000001")) {
+    ProductionRecord r;
     r.key = newRecordKey();
     // An offset of +05:30 tells a kept offset from one made up on reading.
     const QTimeZone zone(5 * 3600 + 30 * 60);
@@ -27,13 +27,41 @@ inline TestRecord fullRecord(const QString& serial = QStringLiteral("VD000001"))
     r.device = QStringLiteral("/dev/ttyUSB0");
     r.adapterSerial = QStringLiteral("A1B2C3");
     r.lineSettings = QStringLiteral("9600,n,8,1");
-    r.step(Step::FactoryDownload) = {StepOutcome::Passed,
-                                     QStringLiteral("Download O.K ! Please restart VFD!")};
-    r.step(Step::Identity) = {StepOutcome::Passed, {}};
-    r.step(Step::SerialNumber) = {StepOutcome::Passed, QStringLiteral("S/N:\r\n") + serial};
-    r.step(Step::VisualTest) = {StepOutcome::Passed, {}};
-    r.step(Step::TestImage) = {StepOutcome::Failed, QStringLiteral("3 bytes differ; Größe \"x\"")};
-    r.step(Step::DefaultDownload) = {StepOutcome::NotRun, {}};
+    r.hostName = QStringLiteral("bench-7");
+    r.operatorName = QStringLiteral("Zoë O'Neill");
+    r.toolVersion = QStringLiteral("3.1");
+    r.unitLabel = QStringLiteral("=U-0042, \"left\"");
+    r.settingsFile = QStringLiteral("/srv/line/shop, \"north\".vfd");
+    r.settingsFileSha256 = sha256Text("shop");
+    auto step = [&](Step s, StepOutcome outcome, qint64 start, qint64 took, const QString& detail,
+                    FailureCode code = FailureCode::None) {
+        StepResult& result = r.step(s);
+        result.outcome = outcome;
+        result.code = code;
+        result.startMs = start;
+        result.durationMs = took;
+        result.detail = detail;
+    };
+    step(Step::FactoryDownload, StepOutcome::Passed, 2, 160,
+         QStringLiteral("Download O.K ! Please restart VFD!"));
+    r.step(Step::FactoryDownload).imageOrigin = QStringLiteral("factory settings");
+    r.step(Step::FactoryDownload).imageSha256 = sha256Text("factory");
+    step(Step::Identity, StepOutcome::Passed, 900, 650, {});
+    step(Step::SerialNumber, StepOutcome::Passed, 1550, 40, {});
+    step(Step::VisualTest, StepOutcome::NotJudged, 1600, 2500, {});
+    step(Step::TestImage, StepOutcome::Failed, 4100, 400,
+         QStringLiteral("3 bytes differ; Größe \"x\", -1"), FailureCode::ReadBackMismatch);
+    r.step(Step::TestImage).imageOrigin = QStringLiteral("test image");
+    r.step(Step::TestImage).imageSha256 = sha256Text("test");
+    r.identityReply = QStringLiteral("PID:3524 | PID:3524");
+    r.identityReplyHex = QStringLiteral("5049443A33353234 5049443A33353234");
+    r.serialReply = serial;
+    const QByteArray serialBytes = serial.toLatin1();
+    r.serialReplyHex = hexText(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(serialBytes.constData()),
+        static_cast<std::size_t>(serialBytes.size())));
+    r.readBackMismatches = QStringLiteral("7 8 12");
+    r.failureCode = FailureCode::ReadBackMismatch;
     r.verdict = Verdict::Failed;
     r.ending = QStringLiteral("Error!");
     r.serialNumber = serial;
@@ -42,9 +70,9 @@ inline TestRecord fullRecord(const QString& serial = QStringLiteral("VD000001"))
 }
 
 // A plain record of the given verdict started at `when`.
-inline TestRecord recordAt(const QDateTime& when, Verdict verdict, const QString& serial = {},
-                           const QString& station = QStringLiteral("S1")) {
-    TestRecord r = beginRecord(station, when);
+inline ProductionRecord recordAt(const QDateTime& when, Verdict verdict, const QString& serial = {},
+                                 const QString& station = QStringLiteral("S1")) {
+    ProductionRecord r = beginRecord(station, when);
     r.verdict = verdict;
     r.serialNumber = serial;
     endRecord(r, 1000, when.addSecs(1));

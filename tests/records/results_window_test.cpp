@@ -19,7 +19,7 @@
 namespace vfd::testtool {
 namespace {
 
-using records::TestRecord;
+using records::ProductionRecord;
 using records::Verdict;
 using vfd::testing::named;
 
@@ -33,7 +33,7 @@ protected:
                records::testing::recordAt(t0.addDays(1), Verdict::Failed, "VD000102"),
                records::testing::recordAt(t0.addDays(2), Verdict::EndedEarly, "")};
         all.back().ending = QStringLiteral("line lost");
-        for (const TestRecord& r : all) {
+        for (const ProductionRecord& r : all) {
             ASSERT_TRUE(store.add(r).ok());
         }
     }
@@ -47,7 +47,7 @@ protected:
 
     QTemporaryDir dir;
     records::RecordStore store{dir.filePath(QStringLiteral("records.sqlite"))};
-    std::vector<TestRecord> all;
+    std::vector<ProductionRecord> all;
     vfd::testing::ScriptedDialogs dialogs;
 };
 
@@ -138,8 +138,8 @@ TEST(RecordWords, SayWhatTheOperatorNeeds) {
               QStringLiteral("Tested 12, passed 10, failed 1, ended early 1, yield 83%"));
     EXPECT_EQ(countsLine({}), QStringLiteral("Tested 0, passed 0, failed 0, ended early 0"));
 
-    TestRecord before = records::testing::recordAt(QDateTime(QDate(2026, 12, 11), QTime(9, 13, 59)),
-                                                   Verdict::Passed, "VD000001", "station 3");
+    ProductionRecord before = records::testing::recordAt(
+        QDateTime(QDate(2026, 12, 11), QTime(9, 13, 59)), Verdict::Passed, "VD000001", "station 3");
     EXPECT_EQ(passedBeforeLine(before, QDateTime(QDate(2026, 12, 11), QTime(15, 0))),
               QStringLiteral("VD000001 passed before, 09:14 on station 3"));
     EXPECT_EQ(passedBeforeLine(before, QDateTime(QDate(2026, 12, 12), QTime(8, 0))),

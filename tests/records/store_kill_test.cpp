@@ -75,7 +75,7 @@ TEST(StoreKill, EveryRecordWhoseAddReturnedSurvivesASigkill) {
         ASSERT_TRUE(opened.outcome.ok()) << opened.outcome.systemWords.toStdString();
         EXPECT_FALSE(opened.setAside);
         QSet<QString> kept;
-        for (const TestRecord& r : store.between(QDate(2000, 1, 1), QDate(2100, 1, 1))) {
+        for (const ProductionRecord& r : store.between(QDate(2000, 1, 1), QDate(2100, 1, 1))) {
             kept.insert(r.key);
         }
         for (const QString& key : confirmed) {

@@ -12,7 +12,8 @@
 namespace vfd::testing {
 
 // The operator on the line: presses OK on the test tool's message window as soon as it waits for
-// it, and keeps what each message said (`shown`, or whatever `record` takes from the window).
+// it (or answers a question of the visual test with `judge`: Pass unless told otherwise), and
+// keeps what each message said (`shown`, or whatever `record` takes from the window).
 class OperatorHand {
 public:
     using Window = std::function<testtool::MessageWindow*()>;  // null while there is none
@@ -27,6 +28,8 @@ public:
     QStringList shown;
     // From now on `record` also sees each message as it is shown.
     void onShown(Record record) { record_ = std::move(record); }
+    // How each question is answered: true for Pass.
+    std::function<bool(const QString& question)> judge = [](const QString&) { return true; };
 
 private:
     void look() {
@@ -38,7 +41,11 @@ private:
         if (record_) {
             record_(*box);
         }
-        box->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        const char* button = "Command1";
+        if (box->judging()) {
+            button = judge(box->message()) ? "Pass" : "Fail";
+        }
+        box->findChild<QPushButton*>(QLatin1String(button))->click();
     }
 
     Window window_;

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,6 +207,76 @@ TEST_F(MessageWindowTest, EveryMessageFitsTheWindowInLargeType) {
     messages().setMessage("OK!");
     EXPECT_EQ(messages().messagePointSize(), 72);
     messages().close();
+}
+
+TEST_F(MessageWindowTest, APassingVerdictIsGreenAndEverythingElseRed) {
+    struct Case {
+        const char* text;
+        bool passed;
+        QColor colour;
+    };
+    for (const Case& c : {Case{"OK!", true, QColor(0, 200, 0)}, Case{"Error!", false, Qt::red},
+                          Case{"Test not finished!", false, Qt::red}}) {
+        SCOPED_TRACE(c.text);
+        QColor during;
+        QColor label;
+        clock.after(1000, [&] {
+            during = messages().background();
+            label = named<QLabel>(messages(), "Label1")->palette().color(QPalette::Window);
+            ok()->click();
+        });
+        window.showVerdict({c.text, {}}, c.passed);
+        EXPECT_EQ(during, c.colour);
+        EXPECT_EQ(label, c.colour);
+        // Every other message keeps the red window.
+        EXPECT_EQ(messages().background(), QColor(Qt::red));
+    }
+}
+
+// The visual test asks the operator: "Pass" and "Fail" stand where OK stood, each on its key.
+TEST_F(MessageWindowTest, AQuestionIsAnsweredOnlyByPassOrFailAndNotByAKeyHeldFromBefore) {
+    struct Case {
+        const char* what;
+        std::function<void(MessageWindow&)> act;
+        Judgement answer;
+    };
+    auto key = [](int k, bool repeat = false) {
+        return [k, repeat](MessageWindow& box) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(), repeat);
+            QCoreApplication::sendEvent(&box, &press);
+        };
+    };
+    const Case cases[] = {
+        {"P", key(Qt::Key_P), Judgement::Pass},
+        {"F", key(Qt::Key_F), Judgement::Fail},
+        {"the Pass button", [](MessageWindow& b) { named<QPushButton>(b, "Pass")->click(); },
+         Judgement::Pass},
+        {"the Fail button", [](MessageWindow& b) { named<QPushButton>(b, "Fail")->click(); },
+         Judgement::Fail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool stillAsking = false;
+        clock.after(300, [&] {
+            // A key held down from before, Enter (a scanner's last key) and Escape answer nothing.
+            key(Qt::Key_P, true)(messages());
+            key(Qt::Key_F, true)(messages());
+            key(Qt::Key_Return)(messages());
+            key(Qt::Key_Escape)(messages());
+            messages().close();
+            stillAsking = messages().isVisible() && messages().waitValue() == 1;
+            EXPECT_FALSE(ok()->isVisible());
+            EXPECT_TRUE(named<QPushButton>(messages(), "Pass")->isVisible());
+            c.act(messages());
+        });
+        EXPECT_EQ(window.judge({"All dots lit?", "Look at the display."}), c.answer);
+        EXPECT_TRUE(stillAsking);
+        EXPECT_FALSE(messages().isVisible());
+        // The next message is acknowledged with OK again.
+        clock.after(100, [&] { ok()->click(); });
+        window.showAndWait("OK!");
+        EXPECT_TRUE(ok()->isDefault());
+    }
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ const Bytes kReset = {0x1B, 0x40};
 struct Rig {
     FakeClock clock;
     FakePort port{clock};
-    RecordingOperator op;
     SerialLine line{
         port, clock,   link::PortLookup{"/ports", [](const std::string&) { return false; }},
         1,    "com 1", "9600,n,8,1",
@@ -74,12 +73,13 @@ struct Rig {
 TEST(Identity, PassesWithTwoRightAnswersAndShowsIt) {
     Rig r;
     r.answerIdentity({"PID:3524", "PID:3524"});
-    EXPECT_EQ(checkIdentity(r.line, r.op).outcome, IdentityOutcome::Passed);
+    const IdentityResult result = checkIdentity(r.line);
+    EXPECT_EQ(result.outcome, IdentityOutcome::Passed);
+    EXPECT_EQ(result.answers.size(), 2u);
+    EXPECT_EQ(result.wrongAnswer(), nullptr);
     const Bytes expected = kQuery + kQuery + kReset + Bytes{0x1F, 0x24, 0x01, 0x02} +
                            bytes("            PID:3524") + kReset;
     EXPECT_EQ(r.port.writtenData(), expected);
-    EXPECT_TRUE(r.op.shown.empty());
-    EXPECT_TRUE(r.op.messages.empty());
     EXPECT_FALSE(r.port.isOpen());
     EXPECT_EQ(r.port.openedName(), testing::deviceOf(1));
     // 300 ms between the attempts, and the identity stays on the glass 300 ms before the reset.
@@ -89,7 +89,7 @@ TEST(Identity, PassesWithTwoRightAnswersAndShowsIt) {
     EXPECT_EQ(r.port.writtenBlocks().size(), 2u + 1u + 4u + 1u + 1u);
 }
 
-TEST(Identity, FailuresShowTheErrorOnTheDisplayAndTellTheOperator) {
+TEST(Identity, FailuresShowTheErrorOnTheDisplayAndSayWhatCame) {
     struct Case {
         const char* what;
         std::vector<std::string> answers;
@@ -119,14 +119,18 @@ TEST(Identity, FailuresShowTheErrorOnTheDisplayAndTellTheOperator) {
         SCOPED_TRACE(c.what);
         Rig r;
         r.answerIdentity(c.answers);
-        EXPECT_EQ(checkIdentity(r.line, r.op).outcome, IdentityOutcome::WrongIdentity);
+        const IdentityResult result = checkIdentity(r.line);
+        EXPECT_EQ(result.outcome, IdentityOutcome::WrongIdentity);
         const Bytes& w = r.port.writtenData();
         const Bytes tail = kReset + bytes("PID error!");
         ASSERT_GE(w.size(), tail.size());
         EXPECT_TRUE(std::equal(tail.begin(), tail.end(), w.end() - static_cast<long>(tail.size())));
-        EXPECT_EQ(r.op.shown, std::vector<std::string>{"VFD PID is Error."});
-        EXPECT_EQ(r.op.shownDetails, std::vector<std::string>{c.seen});
-        EXPECT_FALSE(r.port.isOpen());
+        ASSERT_NE(result.wrongAnswer(), nullptr);
+        const ui::Words words = ui::identityWords(*result.wrongAnswer(), namesOf(r.line));
+        EXPECT_EQ(words.text, "VFD PID is Error.");
+        EXPECT_EQ(words.detail, c.seen);
+        // The display keeps saying so while the operator reads; the caller closes the port.
+        EXPECT_TRUE(r.port.isOpen());
         EXPECT_LE(r.clock.elapsed(), 2 * 3001 + 300 + 10);
     }
 }
@@ -134,26 +138,26 @@ TEST(Identity, FailuresShowTheErrorOnTheDisplayAndTellTheOperator) {
 TEST(Identity, APortThatWillNotOpenIsNamed) {
     Rig r;
     r.port.setOpenResult(link::PortError::Busy);
-    const IdentityResult result = checkIdentity(r.line, r.op);
+    const IdentityResult result = checkIdentity(r.line);
     EXPECT_EQ(result.outcome, IdentityOutcome::PortFailed);
     EXPECT_EQ(wordsFor(result.line, r.line).text,
               "com 1 can't be opened: another program is using it (" + testing::deviceOf(1) + ").");
-    EXPECT_TRUE(r.op.shown.empty());
     EXPECT_TRUE(r.port.writtenData().empty());
 }
 
 // ---- serial number ----
 
-TEST(SerialNumber, EightCharactersAreShownAndKept) {
+TEST(SerialNumber, EightCharactersAreReadAndKeptWithWhatFollowed) {
     Rig r;
-    r.answerSerial(bytes("12345678"));
-    const SerialResult result = readSerialNumber(r.line, r.op);
+    r.answerSerial(bytes("12345678") + Bytes{0x00, 0x0D});
+    const SerialResult result = readSerialNumber(r.line);
     EXPECT_EQ(result.outcome, SerialOutcome::Read);
     EXPECT_EQ(result.number, "12345678");
     EXPECT_EQ(r.port.writtenData(), (Bytes{0x1D, 0x49, 0x06, 0x01}));
     EXPECT_EQ(r.port.writtenBlocks().size(), 4u);
-    EXPECT_EQ(r.op.shown, std::vector<std::string>{"S/N:\r12345678"});
-    EXPECT_FALSE(r.port.isOpen());
+    EXPECT_EQ(result.answer.raw, (bytes("12345678") + Bytes{0x00, 0x0D}));
+    EXPECT_EQ(ui::serialWords(result.answer, namesOf(r.line)).text, "S/N:\r12345678");
+    EXPECT_TRUE(r.port.isOpen());
 }
 
 TEST(SerialNumber, NoAnswerOrAShortAnswerIsNoNumber) {
@@ -168,10 +172,11 @@ TEST(SerialNumber, NoAnswerOrAShortAnswerIsNoNumber) {
     for (const auto& [reply, seen] : cases) {
         Rig r;
         r.answerSerial(reply);
-        EXPECT_EQ(readSerialNumber(r.line, r.op).outcome, SerialOutcome::NoNumber);
-        EXPECT_EQ(r.op.shown, std::vector<std::string>{"NO S/N"});
-        EXPECT_EQ(r.op.shownDetails, std::vector<std::string>{seen});
-        EXPECT_FALSE(r.port.isOpen());
+        const SerialResult result = readSerialNumber(r.line);
+        EXPECT_EQ(result.outcome, SerialOutcome::NoNumber);
+        const ui::Words words = ui::serialWords(result.answer, namesOf(r.line));
+        EXPECT_EQ(words.text, "NO S/N");
+        EXPECT_EQ(words.detail, seen);
     }
 }
 

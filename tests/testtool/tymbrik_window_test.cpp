@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "device/protocol.h"
-#include "records/test_record.h"
+#include "records/production_record.h"
 #include "support/fake_clock.h"
 #include "support/fake_port.h"
 #include "support/operator_hand.h"
@@ -63,6 +63,21 @@ protected:
         return named<T>(window, name);
     }
     QPushButton* button(const QString& name) { return control<QPushButton>(name); }
+
+    // From now on the operator answers the message window within half a second of the tick
+    // clock, Pass to a question, and `answered` keeps what each message said.
+    void answerMessages() {
+        clock.after(500, [this] {
+            MessageWindow& box = window.messageWindow();
+            if (box.isVisible() && box.waitValue() == 1) {
+                answered << box.message();
+                named<QPushButton>(box, box.judging() ? "Pass" : "Command1")->click();
+            }
+            if (++answerRounds < 2000) {
+                answerMessages();
+            }
+        });
+    }
     QCheckBox* box(const QString& name) { return control<QCheckBox>(name); }
 
     // What a test does after start-up; the port search's opens and closes are not its own.
@@ -80,6 +95,8 @@ protected:
     TymbrikWindow window{services()};
     int opensBefore = 0;
     int closesBefore = 0;
+    QStringList answered;
+    int answerRounds = 0;
 };
 
 TEST_F(TestWindowTest, ShowsEveryControlWithItsCaption) {
@@ -548,6 +565,7 @@ TEST_F(TestWindowTest, AScreenTestKeepsThePortUsersDisabledUntilItEnds) {
     ranges.write("80-9F", Bytes(48, 0x41));
     control<QRadioButton>("Option_EPSON_QV330")->click();
     forgetStartUp();
+    answerMessages();
 
     std::map<std::string, bool> enabledDuring;
     bool busyDuring = false;
@@ -580,8 +598,10 @@ TEST_F(TestWindowTest, AScreenTestKeepsThePortUsersDisabledUntilItEnds) {
     EXPECT_EQ(writtenAfter, writtenBefore);
     EXPECT_GT(writtenBefore, 0u);
 
-    // No display answers the test image's download, which ends the test.
-    EXPECT_EQ(dialogs.messages, QStringList{"Download Fail ! Please retry again !"});
+    // No display answers the test image's download, which ends the test, in the window the
+    // operator watches.
+    EXPECT_EQ(answered, QStringList{"Download Fail ! Please retry again !"});
+    EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_FALSE(window.screenRun().busy());
     EXPECT_FALSE(window.exchangeRunning());
     for (const char* name : kPortUsers) {
@@ -740,17 +760,18 @@ TEST_F(TestWindowTest, TabKeyGoesFromThePortToTheRangeButtonsAndOn) {
         "Command6", "Exit",  "auto_comport", "Command1",          "Text1",
         "Display",  "Text2", "Command2",     "Option_EPSON_QV310"};
     EXPECT_EQ(order.mid(0, expected.size()), expected);
-    EXPECT_EQ(order.mid(order.size() - 6),
-              QStringList({"Check_PID", "Check_SN", "Check_Default", "ScreenTest", "ResultsButton",
-                           "LineDatabase"}));
+    EXPECT_EQ(order.mid(order.size() - 9),
+              QStringList({"Check_PID", "Check_SN", "Check_Default", "Visual", "Operator", "Unit",
+                           "ScreenTest", "ResultsButton", "LineDatabase"}));
 }
 
 // An operator working from the keyboard presses Space on a button, and again after the result:
 // the button the exchange was started from has the focus again once the others are enabled.
 TEST_F(TestWindowTest, TheButtonAnExchangeWasStartedFromHasTheFocusAfterIt) {
     ranges.write("80-9F", Bytes(48, 0x41));
-    // No display answers, so the screen test ends at its download, in a message box.
+    // No display answers, so the screen test ends at its download.
     control<QRadioButton>("Option_EPSON_QV330")->click();
+    answerMessages();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -789,7 +810,8 @@ TEST(LineDatabase, RecordsWaitWhileTheServerIsAwayAndTheWindowSaysHowMany) {
         s.recordsPath = folder.filePath(QStringLiteral("records.sqlite"));
         s.lineDatabase = QString::fromLatin1(c.connection);
         TymbrikWindow window(s);
-        ASSERT_TRUE(window.records().add(records::beginRecord(QStringLiteral("station 3"))).ok());
+        ASSERT_TRUE(
+            window.recorder().store().add(records::beginRecord(QStringLiteral("station 3"))).ok());
         window.syncLine();
         const QString state = named<QLabel>(window, QStringLiteral("LineDatabaseState"))->text();
         EXPECT_TRUE(c.state.isEmpty() ? state.isEmpty() : state.startsWith(c.state))
@@ -825,15 +847,15 @@ TEST(Records, StartIsRefusedUntilTheRecordsCanBeOpened) {
     named<QPushButton>(window, QStringLiteral("ScreenTest"))->click();
     ASSERT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(dialogs.messages[1], dialogs.messages[0]) << "Start must give the same reason";
-    EXPECT_FALSE(window.records().isOpen());
+    EXPECT_FALSE(window.recorder().store().isOpen());
 
     ASSERT_TRUE(QFile::remove(blocker));
     named<QPushButton>(window, QStringLiteral("ScreenTest"))->click();
-    EXPECT_TRUE(window.records().isOpen());
+    EXPECT_TRUE(window.recorder().store().isOpen());
     EXPECT_TRUE(QFile::exists(s.recordsPath));
     // The run itself went on and found no port; its record is kept.
     EXPECT_EQ(hand.shown, QStringList{QStringLiteral("Test not finished!")});
-    EXPECT_EQ(window.records().countsToday().tested, 1);
+    EXPECT_EQ(window.recorder().store().countsToday().tested, 1);
 }
 
 }  // namespace

@@ -108,9 +108,11 @@ TEST(OperatorTexts, ExchangeOutcomesKeepTheDisplaysOwnWordsAndSayWhatWasSeen) {
         {down(link::DownloadOutcome::Sent), "Download O.K ! Please restart !", ""},
         {down(link::DownloadOutcome::NoAnswer), "Download Fail ! Please retry again !", silent},
         {down(link::DownloadOutcome::WrongCheck), "IRC check error ! Please retry again !",
-         "Com 3 opened, but the display answered 0x3C where 0x5A was due, so the settings were "
-         "refused and not stored. Check that it is switched on and connected, and that its line "
-         "speed matches the Baud Rate (9600,n,8,1)."},
+         // It answered, so it is on: what it answered does not fit.
+         "The display on Com 3 answered 0x3C where 0x5A was due, so it refused the settings and "
+         "stored nothing. Such an answer comes from a line speed other than the Baud Rate "
+         "(9600,n,8,1) or from a display that is not of this kind: set the Baud Rate to the "
+         "display's speed and try again."},
         // A lost line keeps the download's own failure message first.
         {down(link::DownloadOutcome::LineLost), "Download Fail ! Please retry again !",
          lost + " The system said: Input/output error. Check the cable and the display, then try "
@@ -118,9 +120,10 @@ TEST(OperatorTexts, ExchangeOutcomesKeepTheDisplaysOwnWordsAndSayWhatWasSeen) {
         {up(link::UploadOutcome::Received, UploadUse::Settings), "Upload O.K!", ""},
         {up(link::UploadOutcome::NoAnswer, UploadUse::ReadBack), "Com 3 can't be open !!", silent},
         {up(link::UploadOutcome::BadMarker, UploadUse::Settings), "Receive Check bit Error !!",
-         "Com 3 opened, but the display answered with 0x2E where the settings start with 0xAA. "
-         "Check that it is switched on and connected, and that its line speed matches the Baud "
-         "Rate (9600,n,8,1)."},
+         "The display on Com 3 answered, but its settings began with 0x2E where 0xAA is due, so "
+         "nothing it sent was used. Such an answer comes from a line speed other than the Baud "
+         "Rate (9600,n,8,1) or from a display that is not of this kind: set the Baud Rate to the "
+         "display's speed and try again."},
         {up(link::UploadOutcome::Short, UploadUse::Settings),
          "The display answered only 90 of 127 bytes. The settings in the window were not changed.",
          "The rest did not come within 3 seconds on Com 3. A loose cable, or a line speed other "

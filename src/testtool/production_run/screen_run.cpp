@@ -97,186 +97,270 @@ ScreenRunEnd ScreenRun::run(SerialLine& line, const ScreenRunChoice& choice) {
     }
     BusyFlag busy(busy_);
     report_ = RunReport{};
-    current_ = RunStep::FactoryDownload;
+    clock_ = &line.clock;
+    runStart_ = line.clock.tickCount();
+    stepStart_ = runStart_;
+    current_ = Step::FactoryDownload;
     const ScreenRunEnd end = steps(line, choice);
     // Whatever happened, the next display starts from a closed port.
     line.port.close();
     return end;
 }
 
-class ScreenRun::VerdictFirst : public Operator {
-public:
-    explicit VerdictFirst(ScreenRun& run) : run_(run) {}
-    using Operator::showAndWait;
-    void showAndWait(const std::string& text, const std::string& detail) override {
-        const ui::Words words{text, detail};
-        if (run_.current_ == RunStep::SerialNumber && text.starts_with(ui::kSerialPrefix)) {
-            run_.report_.serialNumber = text.substr(ui::kSerialPrefix.size());
-            if (run_.listener_ != nullptr) {
-                run_.listener_->serialNumberRead(run_.report_.serialNumber);
-            }
-            run_.stepEnded(StepEnd::Passed, words);
-        } else {
-            // The identity's "VFD PID is Error." and "NO S/N" end the run.
-            run_.stepEnded(StepEnd::Failed, words);
-            run_.conclude(run_.current_ == RunStep::Identity ? ScreenRunEnd::IdentityFailed
-                                                             : ScreenRunEnd::NoSerialNumber,
-                          words);
-        }
-        run_.op_.showAndWait(text, detail);
-    }
-    void message(const ui::Words& words) override { run_.op_.message(words); }
+void ScreenRun::beginStep(Step step) {
+    current_ = step;
+    stepStart_ = clock_->tickCount();
+    report_.step(step).startMs = link::ticksBetween(runStart_, stepStart_);
+}
 
-private:
-    ScreenRun& run_;
-};
-
-void ScreenRun::stepEnded(StepEnd end, const ui::Words& words) {
-    const auto at = static_cast<std::size_t>(current_);
-    report_.steps[at] = end;
+void ScreenRun::stepEnded(StepOutcome outcome, FailureCode code, const ui::Words& words) {
+    StepReport& step = report_.step(current_);
+    step.outcome = outcome;
+    step.code = code;
+    step.durationMs = link::ticksBetween(stepStart_, clock_->tickCount());
     if (!words.empty()) {
-        report_.words[at] = words;
+        step.words = words;
+    }
+    if (code != FailureCode::None && report_.code == FailureCode::None) {
+        report_.code = code;
     }
 }
 
-void ScreenRun::conclude(ScreenRunEnd end, const ui::Words& told) {
+void ScreenRun::conclude(ScreenRunEnd end, const ui::Words& told, bool passed) {
     report_.end = end;
     report_.told = told;
     if (listener_ != nullptr) {
         listener_->concluded(report_);
     }
-}
-
-void ScreenRun::tell(const ui::Words& words, ScreenRunEnd end) {
-    if (!words.empty()) {
-        stepEnded(StepEnd::Failed, words);
-        conclude(end, words);
-        op_.message(words);
+    if (!told.empty()) {
+        op_.showVerdict(told, passed);
     }
 }
 
-void ScreenRun::stop(const ui::Words& why, ScreenRunEnd end) {
-    const ui::Words words = ui::unfinishedTestWords(why);
-    stepEnded(StepEnd::EndedEarly, why);
+void ScreenRun::fail(FailureCode code, const ui::Words& words, ScreenRunEnd end) {
+    stepEnded(StepOutcome::Failed, code, words);
     conclude(end, words);
-    op_.showAndWait(words.text, words.detail);
 }
 
-bool ScreenRun::download(SerialLine& line, const device::ImageBytes& image, ScreenRunEnd end) {
-    const auto result =
-        downloadImage(line, device::dateStamp(today_()), device::SettingsImage(image).body());
-    const bool onTheLine =
-        !result.line.done() || result.download.outcome == link::DownloadOutcome::LineLost;
-    if (onTheLine) {
-        stop(wordsFor(result, line), end);
-    } else {
-        tell(wordsFor(result, line), end);
+void ScreenRun::stop(FailureCode code, const ui::Words& why, ScreenRunEnd end) {
+    stepEnded(StepOutcome::EndedEarly, code, why);
+    conclude(end, ui::unfinishedTestWords(why));
+}
+
+namespace {
+
+FailureCode lineCode(const LineResult& result) {
+    return result.outcome == LineOutcome::PortFailed ? FailureCode::PortUnavailable
+                                                     : FailureCode::LineLost;
+}
+
+FailureCode identityCode(const link::QueryResult& answer) {
+    switch (answer.outcome) {
+        case link::QueryOutcome::NoAnswer:
+            return FailureCode::IdentityNoAnswer;
+        case link::QueryOutcome::Short:
+            return FailureCode::IdentityShort;
+        case link::QueryOutcome::LineLost:
+            return FailureCode::LineLost;
+        case link::QueryOutcome::Answered:
+            break;
     }
-    return result.sent();
+    return FailureCode::IdentityWrong;
+}
+
+ImageOrigin defaultOrigin(const ScreenRunChoice& choice) {
+    return modelOption(choice.model).usesFile && choice.fileImage ? ImageOrigin::SettingsFile
+                                                                  : ImageOrigin::ModelDefault;
+}
+
+// The step a run begins with, which a port that cannot be used stops.
+Step firstStep(const ScreenRunChoice& choice) {
+    if (factoryDownloadRuns(choice)) {
+        return Step::FactoryDownload;
+    }
+    if (choice.pid) {
+        return Step::Identity;
+    }
+    return choice.sn ? Step::SerialNumber : Step::VisualTest;
+}
+
+}  // namespace
+
+bool ScreenRun::download(SerialLine& line, const device::ImageBytes& image, ImageOrigin origin,
+                         ScreenRunEnd end) {
+    const device::BodyBytes body = device::SettingsImage(image).body();
+    StepReport& step = report_.step(current_);
+    step.origin = origin;
+    step.image = body;
+    const auto result = downloadImage(line, device::dateStamp(today_()), body);
+    if (result.sent()) {
+        return true;
+    }
+    if (!result.line.done()) {
+        stop(lineCode(result.line), wordsFor(result, line), end);
+    } else if (result.download.outcome == link::DownloadOutcome::LineLost) {
+        stop(FailureCode::LineLost, wordsFor(result, line), end);
+    } else {
+        fail(result.download.outcome == link::DownloadOutcome::WrongCheck
+                 ? FailureCode::DownloadCheckByte
+                 : FailureCode::DownloadNoAnswer,
+             wordsFor(result, line), end);
+    }
+    return false;
 }
 
 ScreenRunEnd ScreenRun::steps(SerialLine& line, const ScreenRunChoice& choice) {
     const ModelOption& option = modelOption(choice.model);
     if (option.usesFile && !choice.fileImage) {
+        report_.code = FailureCode::FileMissing;
         conclude(ScreenRunEnd::NoFile, {});
         return ScreenRunEnd::NoFile;
     }
     // The port is resolved once for the whole run, and a choice that names no port ends it
     // before anything is sent.
+    beginStep(firstStep(choice));
     auto chosen = choosePort(line);
     if (!chosen.choice) {
-        stop(wordsFor(portFailed(std::move(chosen.failure)), line), ScreenRunEnd::PortFailed);
+        stop(FailureCode::PortUnavailable, wordsFor(portFailed(std::move(chosen.failure)), line),
+             ScreenRunEnd::PortFailed);
         return ScreenRunEnd::PortFailed;
     }
     line.chosen = std::move(chosen.choice);
     report_.device = line.chosen->device;
 
     if (factoryDownloadRuns(choice)) {
-        if (!download(line, factoryImage(choice), ScreenRunEnd::FactoryDownloadFailed)) {
+        beginStep(Step::FactoryDownload);
+        if (!download(line, factoryImage(choice), ImageOrigin::FactorySettings,
+                      ScreenRunEnd::FactoryDownloadFailed)) {
             return ScreenRunEnd::FactoryDownloadFailed;
         }
-        stepEnded(StepEnd::Passed, {std::string(ui::kFactoryDoneText), {}});
-        op_.showAndWait(std::string(ui::kFactoryDoneText));
+        const ui::Words done{std::string(ui::kFactoryDoneText), {}};
+        stepEnded(StepOutcome::Passed, FailureCode::None, done);
+        op_.showAndWait(done.text);
     }
 
-    VerdictFirst verdictFirst(*this);
     if (choice.pid) {
-        current_ = RunStep::Identity;
-        const auto identity = checkIdentity(line, verdictFirst);
-        if (!identity.line.done()) {
-            stop(wordsFor(identity.line, line), ScreenRunEnd::IdentityFailed);
+        beginStep(Step::Identity);
+        const IdentityResult identity = checkIdentity(line);
+        for (const link::QueryResult& answer : identity.answers) {
+            report_.identityAnswers.push_back(answer.raw);
         }
-        if (identity.outcome != IdentityOutcome::Passed) {
+        if (!identity.line.done()) {
+            stop(lineCode(identity.line), wordsFor(identity.line, line),
+                 ScreenRunEnd::IdentityFailed);
             return ScreenRunEnd::IdentityFailed;
         }
-        stepEnded(StepEnd::Passed);
+        if (identity.outcome != IdentityOutcome::Passed) {
+            // "PID error!" stays on the display while the operator reads why.
+            const link::QueryResult& wrong = *identity.wrongAnswer();
+            fail(identityCode(wrong), ui::identityWords(wrong, namesOf(line)),
+                 ScreenRunEnd::IdentityFailed);
+            line.port.close();
+            return ScreenRunEnd::IdentityFailed;
+        }
+        stepEnded(StepOutcome::Passed);
     }
     if (choice.sn) {
-        current_ = RunStep::SerialNumber;
-        const auto serial = readSerialNumber(line, verdictFirst);
-        if (!serial.line.done()) {
-            stop(wordsFor(serial.line, line), ScreenRunEnd::NoSerialNumber);
+        beginStep(Step::SerialNumber);
+        const SerialResult serial = readSerialNumber(line);
+        if (serial.outcome != SerialOutcome::PortFailed) {
+            report_.serialAnswer = serial.answer.raw;
         }
-        if (serial.outcome != SerialOutcome::Read) {
+        if (!serial.line.done()) {
+            stop(lineCode(serial.line), wordsFor(serial.line, line), ScreenRunEnd::NoSerialNumber);
             return ScreenRunEnd::NoSerialNumber;
         }
+        const ui::Words words = ui::serialWords(serial.answer, namesOf(line));
+        if (serial.outcome != SerialOutcome::Read) {
+            fail(serial.answer.outcome == link::QueryOutcome::Short ? FailureCode::SerialShort
+                                                                    : FailureCode::SerialNoAnswer,
+                 words, ScreenRunEnd::NoSerialNumber);
+            line.port.close();
+            return ScreenRunEnd::NoSerialNumber;
+        }
+        report_.serialNumber = serial.number;
+        if (listener_ != nullptr) {
+            listener_->serialNumberRead(report_.serialNumber);
+        }
+        stepEnded(StepOutcome::Passed);
+        op_.showAndWait(words.text, words.detail);
+        line.port.close();
     }
 
-    current_ = RunStep::VisualTest;
-    if (!visualTest(line, option.commands)) {
-        return ScreenRunEnd::VisualTestFailed;
+    beginStep(Step::VisualTest);
+    if (const ScreenRunEnd visual = visualTest(line, choice); visual != ScreenRunEnd::Passed) {
+        return visual;
     }
-    stepEnded(StepEnd::Passed);
 
-    current_ = RunStep::TestImage;
+    beginStep(Step::TestImage);
     const device::ImageBytes test = testImage();
-    if (!download(line, test, ScreenRunEnd::TestImageFailed)) {
+    if (!download(line, test, ImageOrigin::TestImage, ScreenRunEnd::TestImageFailed)) {
         return ScreenRunEnd::TestImageFailed;
     }
-
-    if (auto failure = openIfClosed(line)) {
-        stop(wordsFor(portFailed(std::move(failure)), line), ScreenRunEnd::ReadBackFailed);
+    if (!readBack(line, test)) {
         return ScreenRunEnd::ReadBackFailed;
+    }
+
+    beginStep(Step::DefaultDownload);
+    if (!download(line, defaultImage(choice), defaultOrigin(choice),
+                  ScreenRunEnd::DefaultDownloadFailed)) {
+        return ScreenRunEnd::DefaultDownloadFailed;
+    }
+    stepEnded(StepOutcome::Passed);
+
+    const bool passed = report_.mismatches.empty();
+    const ScreenRunEnd end = passed ? ScreenRunEnd::Passed : ScreenRunEnd::Mismatch;
+    conclude(end, {std::string(passed ? ui::kVerdictOkText : ui::kVerdictErrorText), {}}, passed);
+    return end;
+}
+
+bool ScreenRun::readBack(SerialLine& line, const device::ImageBytes& test) {
+    if (auto failure = openIfClosed(line)) {
+        stop(FailureCode::PortUnavailable, wordsFor(portFailed(std::move(failure)), line),
+             ScreenRunEnd::ReadBackFailed);
+        return false;
     }
     const auto reply = link::uploadSettings(line.port, line.clock);
     if (reply.outcome != link::UploadOutcome::Received) {
         const ui::Words words = ui::wordsFor(reply, namesOf(line), ui::UploadUse::ReadBack);
-        if (reply.outcome == link::UploadOutcome::LineLost) {
-            stop(words, ScreenRunEnd::ReadBackFailed);
-        } else {
-            tell(words, ScreenRunEnd::ReadBackFailed);
+        switch (reply.outcome) {
+            case link::UploadOutcome::LineLost:
+                stop(FailureCode::LineLost, words, ScreenRunEnd::ReadBackFailed);
+                break;
+            case link::UploadOutcome::Short:
+                fail(FailureCode::ReadBackShort, words, ScreenRunEnd::ReadBackFailed);
+                break;
+            case link::UploadOutcome::BadMarker:
+                fail(FailureCode::ReadBackMarker, words, ScreenRunEnd::ReadBackFailed);
+                break;
+            case link::UploadOutcome::NoAnswer:
+            case link::UploadOutcome::Received:
+                fail(FailureCode::ReadBackNoAnswer, words, ScreenRunEnd::ReadBackFailed);
+                break;
         }
-        return ScreenRunEnd::ReadBackFailed;
+        return false;
     }
-    int mismatches = 0;
     for (int i = kCompareFirst; i <= kCompareLast; ++i) {
         if (reply.reply[static_cast<std::size_t>(i)] != test[static_cast<std::size_t>(i)]) {
-            ++mismatches;
+            report_.mismatches.push_back(i);
         }
     }
-    stepEnded(mismatches == 0 ? StepEnd::Passed : StepEnd::Failed,
-              mismatches == 0 ? ui::Words{}
-                              : ui::Words{std::to_string(mismatches) +
-                                              " bytes of the test image came back changed",
-                                          {}});
-
-    current_ = RunStep::DefaultDownload;
-    if (!download(line, defaultImage(choice), ScreenRunEnd::DefaultDownloadFailed)) {
-        return ScreenRunEnd::DefaultDownloadFailed;
+    if (report_.mismatches.empty()) {
+        stepEnded(StepOutcome::Passed);
+    } else {
+        stepEnded(StepOutcome::Failed, FailureCode::ReadBackMismatch,
+                  {std::to_string(report_.mismatches.size()) +
+                       " bytes of the test image came back changed",
+                   {}});
     }
-    stepEnded(StepEnd::Passed);
-
-    const ScreenRunEnd end = mismatches == 0 ? ScreenRunEnd::Passed : ScreenRunEnd::Mismatch;
-    const std::string verdict(mismatches == 0 ? ui::kVerdictOkText : ui::kVerdictErrorText);
-    conclude(end, {verdict, {}});
-    op_.showAndWait(verdict);
-    return end;
+    return true;
 }
 
-bool ScreenRun::visualTest(SerialLine& line, Emulation commands) {
+ScreenRunEnd ScreenRun::visualTest(SerialLine& line, const ScreenRunChoice& choice) {
     if (auto failure = openIfClosed(line)) {
-        stop(wordsFor(portFailed(std::move(failure)), line), ScreenRunEnd::VisualTestFailed);
-        return false;
+        stop(FailureCode::PortUnavailable, wordsFor(portFailed(std::move(failure)), line),
+             ScreenRunEnd::VisualTestFailed);
+        return ScreenRunEnd::VisualTestFailed;
     }
     bool ok = true;
     auto block = [&](std::span<const std::uint8_t> bytes) {
@@ -285,12 +369,30 @@ bool ScreenRun::visualTest(SerialLine& line, Emulation commands) {
     auto each = [&](std::span<const std::uint8_t> bytes) {
         ok = ok && link::sendBytes(line.port, line.clock, bytes) == LineStatus::Ok;
     };
-    auto pause = [&](int ms) {
-        if (ok) {
+    // Each screen stays for its time, or, when the operator judges, until the answer.
+    std::optional<FailureCode> judgedWrong;
+    bool unanswered = false;
+    auto look = [&](int ms, std::string_view question, FailureCode wrong) {
+        if (!ok || judgedWrong || unanswered) {
+            return;
+        }
+        if (!choice.visual) {
             link::delayMs(line.clock, ms);
+            return;
+        }
+        switch (op_.judge({std::string(question), std::string(ui::kJudgeDetail)})) {
+            case Judgement::Pass:
+                break;
+            case Judgement::Fail:
+                judgedWrong = wrong;
+                break;
+            case Judgement::Unanswered:
+                unanswered = true;
+                break;
         }
     };
-    if (commands == Emulation::Cd5220) {
+    auto shown = [&] { return ok && !judgedWrong && !unanswered; };
+    if (modelOption(choice.model).commands == Emulation::Cd5220) {
         // Each line is set whole: ESC Q A (upper) or ESC Q B (lower), twenty characters, CR.
         auto setLine = [&](std::uint8_t which, std::uint8_t fill) {
             const std::uint8_t head[] = {device::kEsc, device::kLineCommand, which};
@@ -303,28 +405,47 @@ bool ScreenRun::visualTest(SerialLine& line, Emulation commands) {
         };
         setLine(device::kUpperRow, kAllOn);
         setLine(device::kLowerRow, kAllOn);
-        pause(kAllOnMs);
-        setLine(device::kUpperRow, kAllOff);
-        setLine(device::kLowerRow, kAllOff);
-        pause(kAllOffMs);
+        look(kAllOnMs, kAllOnQuestion, FailureCode::VisualAllOn);
+        if (shown()) {
+            setLine(device::kUpperRow, kAllOff);
+            setLine(device::kLowerRow, kAllOff);
+            look(kAllOffMs, kAllOffQuestion, FailureCode::VisualAllOff);
+        }
     } else {
         // Forty characters after ESC @ fill both lines of the display.
         std::array<std::uint8_t, std::size_t{2} * device::kDisplayColumns> text{};
         block(device::kInitialise);
         text.fill(kAllOn);
         block(text);
-        pause(kAllOnMs);
-        block(device::kInitialise);
-        text.fill(kAllOff);
-        block(text);
-        pause(kAllOffMs);
+        look(kAllOnMs, kAllOnQuestion, FailureCode::VisualAllOn);
+        if (shown()) {
+            block(device::kInitialise);
+            text.fill(kAllOff);
+            block(text);
+            look(kAllOffMs, kAllOffQuestion, FailureCode::VisualAllOff);
+        }
     }
     if (!ok) {
-        stop(wordsFor(closeLostLine(line), line), ScreenRunEnd::VisualTestFailed);
-        return false;
+        stop(FailureCode::LineLost, wordsFor(closeLostLine(line), line),
+             ScreenRunEnd::VisualTestFailed);
+        return ScreenRunEnd::VisualTestFailed;
     }
     line.port.close();
-    return true;
+    if (judgedWrong) {
+        const std::string_view question =
+            *judgedWrong == FailureCode::VisualAllOn ? kAllOnQuestion : kAllOffQuestion;
+        stepEnded(StepOutcome::Failed, *judgedWrong,
+                  {std::string(question), std::string(ui::kJudgedFailText)});
+        conclude(ScreenRunEnd::VisualJudgedFailed, {std::string(ui::kVerdictErrorText), {}});
+        return ScreenRunEnd::VisualJudgedFailed;
+    }
+    if (unanswered) {
+        stop(FailureCode::VisualUnanswered, {std::string(ui::kJudgeUnansweredText), {}},
+             ScreenRunEnd::VisualTestFailed);
+        return ScreenRunEnd::VisualTestFailed;
+    }
+    stepEnded(choice.visual ? StepOutcome::Passed : StepOutcome::NotJudged);
+    return ScreenRunEnd::Passed;
 }
 
 }  // namespace vfd::testtool

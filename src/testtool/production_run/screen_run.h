@@ -2,12 +2,15 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/date_stamp.h"
 #include "device/settings_image.h"
+#include "records/steps.h"
 #include "testtool/models.h"
 #include "testtool/operator.h"
 #include "testtool/serial_line.h"
@@ -20,6 +23,8 @@ struct ScreenRunChoice {
     bool pid = true;
     bool sn = false;
     bool defaults = false;
+    // The operator judges all dots on and all dots off; otherwise each is shown for its time.
+    bool visual = false;
     std::optional<device::BodyBytes> fileImage;  // the loaded settings file; none loaded yet
 };
 
@@ -33,7 +38,8 @@ enum class ScreenRunEnd {
     FactoryDownloadFailed,
     IdentityFailed,
     NoSerialNumber,
-    VisualTestFailed,  // the port would not open or the line failed
+    VisualTestFailed,    // the port would not open, the line failed, or nobody answered
+    VisualJudgedFailed,  // the operator saw a screen that was not right: "Error!"
     TestImageFailed,
     ReadBackFailed,  // no answer, a short answer, a bad marker or a lost line
     DefaultDownloadFailed,
@@ -41,27 +47,45 @@ enum class ScreenRunEnd {
     Mismatch,  // "Error!"
 };
 
-// The steps of a run, in the order it takes them, and how each ended.
-enum class RunStep {
-    FactoryDownload,
-    Identity,
-    SerialNumber,
-    VisualTest,
-    TestImage,
-    DefaultDownload
+using records::FailureCode;
+using records::Step;
+using records::StepOutcome;
+
+// Where an image that a step downloaded came from.
+enum class ImageOrigin { FactorySettings, TestImage, ModelDefault, SettingsFile };
+
+// How one step of a run went.
+struct StepReport {
+    StepOutcome outcome = StepOutcome::NotRun;
+    FailureCode code = FailureCode::None;
+    ui::Words words;  // what the operator was told at this step, display bytes as they came
+    // Milliseconds on the run's clock after the run began, and how long the step took; -1 for
+    // a step not run.
+    std::int64_t startMs = -1;
+    std::int64_t durationMs = -1;
+    // A step that downloads: the image it sent, and where it came from.
+    std::optional<ImageOrigin> origin;
+    device::BodyBytes image{};
 };
-inline constexpr int kRunSteps = 6;
-enum class StepEnd { NotRun, Passed, Failed, EndedEarly };
 
 // What a run learnt, for the production record: handed over before the message that concludes
 // the run is shown, so that a verdict shown is a verdict kept.
 struct RunReport {
-    std::array<StepEnd, kRunSteps> steps{};
-    std::array<ui::Words, kRunSteps> words{};  // what the operator was told at each step
-    std::string serialNumber;                  // the display's eight bytes, when read
-    std::string device;                        // the device the port stood for
+    std::array<StepReport, records::kStepCount> steps{};
+    // The identity answers and the serial-number answer, everything read, as it came.
+    std::vector<std::vector<std::uint8_t>> identityAnswers;
+    std::optional<std::vector<std::uint8_t>> serialAnswer;
+    std::string serialNumber;  // the display's eight bytes, when read
+    // The image indexes (1 to 69) whose bytes came back changed from the test image.
+    std::vector<int> mismatches;
+    std::string device;  // the device the port stood for
     ScreenRunEnd end = ScreenRunEnd::NoFile;
-    ui::Words told;  // the concluding message as the operator reads it
+    FailureCode code = FailureCode::None;  // why it did not pass, when it did not
+    ui::Words told;                        // the concluding message as the operator reads it
+    bool passed() const { return end == ScreenRunEnd::Passed; }
+
+    StepReport& step(Step s) { return steps[static_cast<std::size_t>(s)]; }
+    const StepReport& step(Step s) const { return steps[static_cast<std::size_t>(s)]; }
 };
 
 // Who keeps the record of a run. Both are called inside run().
@@ -79,6 +103,10 @@ inline constexpr int kAllOffMs = 1000;
 inline constexpr int kCompareFirst = 1;  // the read-back is compared at indexes 1 to 69
 inline constexpr int kCompareLast = 69;
 
+// The questions of a judged visual test.
+inline constexpr std::string_view kAllOnQuestion = "All dots lit?";
+inline constexpr std::string_view kAllOffQuestion = "All dots dark?";
+
 // The production run for one display: optional factory settings, identity, serial number, all
 // dots on and off, a test image downloaded and read back, and the model's default settings.
 class ScreenRun {
@@ -90,6 +118,8 @@ public:
     ScreenRunEnd run(SerialLine& line, const ScreenRunChoice& choice);
 
     bool busy() const { return busy_; }
+    // What the run in progress (or the last one) has learnt so far.
+    const RunReport& progress() const { return report_; }
     // Told about every run from now on; none by default.
     void setListener(RunListener* listener) { listener_ = listener; }
 
@@ -100,26 +130,31 @@ public:
 
 private:
     ScreenRunEnd steps(SerialLine& line, const ScreenRunChoice& choice);
-    bool visualTest(SerialLine& line, device::Emulation commands);
-    bool download(SerialLine& line, const device::ImageBytes& image, ScreenRunEnd end);
-    // A step that failed ends the run with a message box; nothing when the text is empty.
-    void tell(const ui::Words& words, ScreenRunEnd end);
-    // A run the line stopped (a port that would not open, a line lost) ends in the red window
-    // the operator watches, not in a message box that is easy to miss.
-    void stop(const ui::Words& why, ScreenRunEnd end);
-    // Records how the current step ended and hands the report over when the run ends there.
-    void stepEnded(StepEnd end, const ui::Words& words = {});
-    void conclude(ScreenRunEnd end, const ui::Words& told);
-    // Stands between the exchanges and the operator while a step shows its own verdict, so
-    // that the report is handed over first.
-    class VerdictFirst;
+    ScreenRunEnd visualTest(SerialLine& line, const ScreenRunChoice& choice);
+    bool download(SerialLine& line, const device::ImageBytes& image, ImageOrigin origin,
+                  ScreenRunEnd end);
+    bool readBack(SerialLine& line, const device::ImageBytes& test);
+    void beginStep(Step step);
+    // Records how the current step ended.
+    void stepEnded(StepOutcome outcome, FailureCode code = FailureCode::None,
+                   const ui::Words& words = {});
+    // Hands the report over, then shows the concluding message in the verdict window.
+    void conclude(ScreenRunEnd end, const ui::Words& told, bool passed = false);
+    // A step that failed ends the run; the operator reads why.
+    void fail(FailureCode code, const ui::Words& words, ScreenRunEnd end);
+    // A run the line stopped (a port that would not open, a line lost): "Test not finished!"
+    // and what the line said.
+    void stop(FailureCode code, const ui::Words& why, ScreenRunEnd end);
 
     Operator& op_;
     std::function<device::Date()> today_;
     bool busy_ = false;
     RunListener* listener_ = nullptr;
     RunReport report_;
-    RunStep current_ = RunStep::FactoryDownload;
+    Step current_ = Step::FactoryDownload;
+    link::Clock* clock_ = nullptr;
+    std::uint32_t runStart_ = 0;
+    std::uint32_t stepStart_ = 0;
 };
 
 }  // namespace vfd::testtool

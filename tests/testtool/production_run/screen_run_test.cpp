@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+
 #include "device/protocol.h"
 #include "support/devices.h"
 #include "support/fake_clock.h"
@@ -189,8 +192,10 @@ TEST(ScreenRun, ABadMarkerStopsBeforeTheDefaultDownload) {
         }
     });
     EXPECT_EQ(r.go(ScreenRunChoice{}), ScreenRunEnd::ReadBackFailed);
-    EXPECT_EQ(r.op.messages, std::vector<std::string>{"Receive Check bit Error !!"});
-    EXPECT_TRUE(r.op.shown.empty());
+    // In the verdict window, where the operator looks, not in a message box.
+    EXPECT_EQ(r.op.shown, std::vector<std::string>{"Receive Check bit Error !!"});
+    EXPECT_EQ(r.op.greens, std::vector<bool>{false});
+    EXPECT_TRUE(r.op.messages.empty());
     // The test image is the last thing the display stored.
     EXPECT_EQ(r.display.firmware().settings()[6], '*');
     EXPECT_EQ(r.display.firmware().settings()[7], '*');
@@ -229,7 +234,7 @@ TEST(ScreenRun, AShortReadBackIsToldWithTheCount) {
         }
     });
     EXPECT_EQ(r.go(ScreenRunChoice{}), ScreenRunEnd::ReadBackFailed);
-    EXPECT_EQ(r.op.messages,
+    EXPECT_EQ(r.op.shown,
               std::vector<std::string>{
                   "The display answered only 90 of 127 bytes when the test image was read back."});
     EXPECT_FALSE(r.port.isOpen());
@@ -244,7 +249,7 @@ TEST(ScreenRun, NoReadBackNamesThePortEntry) {
         }
     });
     EXPECT_EQ(r.go(ScreenRunChoice{}), ScreenRunEnd::ReadBackFailed);
-    EXPECT_EQ(r.op.messages, std::vector<std::string>{"com 2 can't be open !!"});
+    EXPECT_EQ(r.op.shown, std::vector<std::string>{"com 2 can't be open !!"});
 }
 
 // A screen test on com 1 against a display with faults switched on.
@@ -289,7 +294,8 @@ TEST(ScreenRun, FailedStepsEndTheRunWithThePortClosedAndTheToolReady) {
         EXPECT_EQ(r.test.run(r.line, c.choice), c.end);
         EXPECT_FALSE(r.port.isOpen());
         EXPECT_FALSE(r.test.busy());
-        EXPECT_EQ(r.op.shown.size() + r.op.messages.size(), 1u);
+        EXPECT_EQ(r.op.shown.size(), 1u);
+        EXPECT_TRUE(r.op.messages.empty());
     }
 }
 
@@ -308,13 +314,16 @@ struct ReportKeeper : RunListener {
 };
 
 TEST(ScreenRun, EveryRunIsReportedOnceBeforeItsVerdictIsShown) {
-    using S = StepEnd;
+    using S = StepOutcome;
+    using C = FailureCode;
     struct Case {
         const char* what;
         sim::Faults faults;
         bool sn;
         ScreenRunEnd end;
-        std::array<StepEnd, kRunSteps> steps;  // factory, PID, SN, visual, image, defaults
+        std::array<StepOutcome, records::kStepCount> steps;  // factory, PID, SN, visual, image,
+                                                             // defaults
+        FailureCode code;
         std::string told;
     };
     const Case cases[] = {
@@ -322,32 +331,44 @@ TEST(ScreenRun, EveryRunIsReportedOnceBeforeItsVerdictIsShown) {
          {},
          true,
          ScreenRunEnd::Passed,
-         {S::NotRun, S::Passed, S::Passed, S::Passed, S::Passed, S::Passed},
+         {S::NotRun, S::Passed, S::Passed, S::NotJudged, S::Passed, S::Passed},
+         C::None,
          "OK!"},
         {"a wrong identity",
          {.noReply = true},
          false,
          ScreenRunEnd::IdentityFailed,
          {S::NotRun, S::Failed, S::NotRun, S::NotRun, S::NotRun, S::NotRun},
+         C::IdentityNoAnswer,
          "VFD PID is Error."},
         {"no serial number",
          {.noSerial = true},
          true,
          ScreenRunEnd::NoSerialNumber,
          {S::NotRun, S::Passed, S::Failed, S::NotRun, S::NotRun, S::NotRun},
+         C::SerialNoAnswer,
          "NO S/N"},
         {"a lost line",
          {.hangUpAfter = 40},
          false,
          ScreenRunEnd::VisualTestFailed,
          {S::NotRun, S::Passed, S::NotRun, S::EndedEarly, S::NotRun, S::NotRun},
+         C::LineLost,
          "Test not finished!"},
         {"a bad marker",
          {.badMarker = true},
          false,
          ScreenRunEnd::ReadBackFailed,
-         {S::NotRun, S::Passed, S::NotRun, S::Passed, S::Failed, S::NotRun},
+         {S::NotRun, S::Passed, S::NotRun, S::NotJudged, S::Failed, S::NotRun},
+         C::ReadBackMarker,
          "Receive Check bit Error !!"},
+        {"a wrong check byte",
+         {.wrongCheck = true},
+         false,
+         ScreenRunEnd::TestImageFailed,
+         {S::NotRun, S::Passed, S::NotRun, S::NotJudged, S::Failed, S::NotRun},
+         C::DownloadCheckByte,
+         "IRC check error ! Please retry again !"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,16 +381,131 @@ TEST(ScreenRun, EveryRunIsReportedOnceBeforeItsVerdictIsShown) {
         ASSERT_EQ(keeper.reports.size(), 1u);
         const RunReport& report = keeper.reports.front();
         EXPECT_EQ(report.end, c.end);
-        EXPECT_EQ(report.steps, c.steps);
+        std::array<StepOutcome, records::kStepCount> outcomes{};
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            outcomes[i] = report.steps[i].outcome;
+            // A step that ran has a start and a duration; one that did not has neither.
+            EXPECT_EQ(report.steps[i].startMs >= 0, outcomes[i] != S::NotRun) << i;
+            EXPECT_EQ(report.steps[i].durationMs >= 0, outcomes[i] != S::NotRun) << i;
+        }
+        EXPECT_EQ(outcomes, c.steps);
+        EXPECT_EQ(report.code, c.code);
         EXPECT_EQ(report.told.text, c.told);
         EXPECT_EQ(report.device, testing::deviceOf(1));
         // Only the serial number's own message came before the verdict.
         EXPECT_EQ(keeper.seenBefore.front(),
                   c.sn && c.end != ScreenRunEnd::NoSerialNumber ? 1u : 0u);
+        // Green behind the pass alone.
+        ASSERT_FALSE(r.op.greens.empty());
+        EXPECT_EQ(r.op.greens.back(), c.end == ScreenRunEnd::Passed);
         if (c.end == ScreenRunEnd::Passed) {
             EXPECT_EQ(keeper.numbers, std::vector<std::string>{report.serialNumber});
             EXPECT_EQ(report.serialNumber.size(), 8u);
+            ASSERT_TRUE(report.serialAnswer.has_value());
+            EXPECT_EQ(*report.serialAnswer,
+                      Bytes(report.serialNumber.begin(), report.serialNumber.end()));
+            EXPECT_EQ(report.identityAnswers,
+                      (std::vector<Bytes>{text("PID:3524"), text("PID:3524")}));
         }
+    }
+}
+
+TEST(ScreenRun, TheReportSaysWhatWasSentTimedOnTheRunsClock) {
+    ScreenRig r;
+    ReportKeeper keeper(r.op);
+    r.test.setListener(&keeper);
+    ScreenRunChoice choice;
+    choice.model = Model::Cd5220File;
+    choice.defaults = true;
+    device::BodyBytes body{};
+    body.fill(0x21);
+    choice.fileImage = body;
+    r.display.transformReplies([](Bytes& reply) {
+        if (reply.size() == 127) {
+            reply[8] ^= 0x01;
+            reply[12] ^= 0x01;
+        }
+    });
+    EXPECT_EQ(r.go(choice), ScreenRunEnd::Mismatch);
+    ASSERT_EQ(keeper.reports.size(), 1u);
+    const RunReport& report = keeper.reports.front();
+    const auto image = [](const device::ImageBytes& i) { return device::SettingsImage(i).body(); };
+    EXPECT_EQ(report.step(Step::FactoryDownload).origin, ImageOrigin::FactorySettings);
+    EXPECT_EQ(report.step(Step::FactoryDownload).image, image(ScreenRun::factoryImage(choice)));
+    EXPECT_EQ(report.step(Step::TestImage).origin, ImageOrigin::TestImage);
+    EXPECT_EQ(report.step(Step::TestImage).image, image(ScreenRun::testImage()));
+    EXPECT_EQ(report.step(Step::DefaultDownload).origin, ImageOrigin::SettingsFile);
+    EXPECT_EQ(report.step(Step::DefaultDownload).image, body);
+    EXPECT_FALSE(report.step(Step::Identity).origin.has_value());
+    EXPECT_EQ(report.mismatches, (std::vector<int>{8, 12}));
+    EXPECT_EQ(report.step(Step::TestImage).code, FailureCode::ReadBackMismatch);
+    EXPECT_EQ(report.code, FailureCode::ReadBackMismatch);
+    // Steps follow one another on the run's clock; the unjudged screens take their 2.5 s.
+    const StepReport& visual = report.step(Step::VisualTest);
+    EXPECT_GE(visual.durationMs, kAllOnMs + kAllOffMs);
+    EXPECT_GE(report.step(Step::TestImage).startMs, visual.startMs + visual.durationMs);
+    EXPECT_GE(report.step(Step::DefaultDownload).startMs, report.step(Step::TestImage).startMs);
+}
+
+TEST(ScreenRun, AJudgedVisualTestWaitsForTheOperatorAndAFailEndsIt) {
+    struct Case {
+        const char* what;
+        std::deque<Judgement> answers;
+        ScreenRunEnd end;
+        StepOutcome visual;
+        FailureCode code;
+        std::vector<std::string> asked;
+    };
+    const std::string on(kAllOnQuestion);
+    const std::string off(kAllOffQuestion);
+    const Case cases[] = {
+        {"both pass",
+         {Judgement::Pass, Judgement::Pass},
+         ScreenRunEnd::Passed,
+         StepOutcome::Passed,
+         FailureCode::None,
+         {on, off}},
+        {"dead dots",
+         {Judgement::Fail},
+         ScreenRunEnd::VisualJudgedFailed,
+         StepOutcome::Failed,
+         FailureCode::VisualAllOn,
+         {on}},
+        {"dots that stay lit",
+         {Judgement::Pass, Judgement::Fail},
+         ScreenRunEnd::VisualJudgedFailed,
+         StepOutcome::Failed,
+         FailureCode::VisualAllOff,
+         {on, off}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRig r;
+        ReportKeeper keeper(r.op);
+        r.test.setListener(&keeper);
+        r.op.answers = c.answers;
+        ScreenRunChoice choice;
+        choice.visual = true;
+        EXPECT_EQ(r.go(choice), c.end);
+        EXPECT_EQ(r.op.asked, c.asked);
+        ASSERT_EQ(keeper.reports.size(), 1u);
+        const RunReport& report = keeper.reports.front();
+        EXPECT_EQ(report.step(Step::VisualTest).outcome, c.visual);
+        EXPECT_EQ(report.step(Step::VisualTest).code, c.code);
+        EXPECT_FALSE(r.port.isOpen());
+        if (c.end == ScreenRunEnd::Passed) {
+            EXPECT_EQ(r.op.shown, std::vector<std::string>{"OK!"});
+            continue;
+        }
+        // A fail ends the run there: "Error!" in red, nothing more downloaded.
+        EXPECT_EQ(r.op.shown, std::vector<std::string>{"Error!"});
+        EXPECT_EQ(r.op.greens, std::vector<bool>{false});
+        EXPECT_EQ(report.step(Step::TestImage).outcome, StepOutcome::NotRun);
+        EXPECT_EQ(report.step(Step::DefaultDownload).outcome, StepOutcome::NotRun);
+        const Bytes written = r.port.writtenData();
+        const Bytes download = {0x1B, 0xEF};
+        EXPECT_EQ(std::search(written.begin(), written.end(), download.begin(), download.end()),
+                  written.end());
     }
 }
 
