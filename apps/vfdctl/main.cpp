@@ -4,10 +4,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
-#include <QSerialPortInfo>
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/settings_view.h"
 #include "link/port_names.h"
+#include "link/qt/adapter_facts.h"
 #include "link/qt/qt_clock.h"
 #include "link/system_port.h"
 
@@ -50,28 +49,6 @@ std::string extraHelp() {
            keys + "\nExit status:\n" + vfd::cli::exitCodeTable() +
            "\nOn failure the tools' own message, and beneath it what was seen, go to standard "
            "error.\n";
-}
-
-// What QSerialPortInfo knows of each serial device, by its path.
-vfd::cli::PortFactsSource systemFacts() {
-    auto known = std::make_shared<std::map<std::string, vfd::cli::PortFacts>>();
-    auto looked = std::make_shared<bool>(false);
-    return [known, looked](const std::string& device) -> std::optional<vfd::cli::PortFacts> {
-        if (!*looked) {
-            // One look at the system's ports: it reads sysfs for every tty.
-            for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-                (*known)[toStd(info.systemLocation())] = {toStd(info.description()),
-                                                          toStd(info.manufacturer()),
-                                                          toStd(info.serialNumber())};
-            }
-            *looked = true;
-        }
-        const auto it = known->find(device);
-        if (it == known->end()) {
-            return std::nullopt;
-        }
-        return it->second;
-    };
 }
 
 std::optional<std::string> valueOf(const QCommandLineParser& parser, const QString& name) {
@@ -225,7 +202,7 @@ int main(int argc, char* argv[]) {
                                       clock,
                                       vfd::link::systemPortLookup(),
                                       {today.year(), today.month(), today.day()},
-                                      systemFacts()};
+                                      vfd::link::rememberedSystemAdapterFacts()};
     if (!arguments.json) {
         environment.progress = [](const std::string& out, const std::string& err) {
             write(stdout, out);

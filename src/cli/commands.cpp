@@ -300,53 +300,21 @@ Report runText(const Invocation& inv, Environment& env) {
 Report runPorts(Environment& env) {
     Report report;
     report.json.set("command", "ports");
-    struct Found {
-        int number;
-        std::string device;
-        PortFacts facts;
-    };
-    std::vector<Found> found;
-    for (int n = 1; n <= link::kHighestPortNumber; ++n) {
-        const auto device = link::resolvePortNumber(n, env.lookup);
-        // Most numbers have no device: the file system is asked before anything is opened.
-        if (!device || (env.lookup.exists && !env.lookup.exists(*device)) ||
-            !link::distrustOf(*device, env.lookup).empty()) {
-            continue;
-        }
-        env.port.setPortName(*device);
-        const bool opens = env.port.open() == link::PortError::None && env.port.isOpen();
-        env.port.close();
-        if (!opens) {
-            continue;
-        }
-        // A link stands for its device.
-        std::error_code ec;
-        std::string target = *device;
-        if (fs::is_symlink(fs::symlink_status(*device, ec))) {
-            const fs::path real = fs::canonical(*device, ec);
-            if (!ec) {
-                target = real.string();
-            }
-        }
-        PortFacts facts;
-        // Only the virtual display links pseudo-terminals into the port folder.
-        if (target.starts_with("/dev/pts/")) {
-            facts.description = "virtual display";
-        } else if (env.facts) {
-            facts = env.facts(target).value_or(PortFacts{});
-        }
-        found.push_back({n, target, facts});
-    }
+    const link::PortSearch search = link::searchPorts(env.port, env.lookup, env.facts);
 
     Json ports = Json::array();
     std::size_t width = 0;
-    for (const auto& f : found) {
+    for (const auto& f : search.found) {
         width = std::max(width, f.device.size());
     }
-    for (const auto& f : found) {
-        const std::string name = "Com " + std::to_string(f.number);
+    for (const auto& f : search.inUse) {
+        width = std::max(width, f.device.size());
+    }
+    for (const auto& f : search.found) {
+        const std::string name = link::comName(f.number);
+        const std::string description = f.virtualDisplay ? "virtual display" : f.facts.description;
         std::string line = padded(name, 8) + padded(f.device, width);
-        for (const auto& field : {f.facts.description, f.facts.serialNumber}) {
+        for (const auto& field : {description, f.facts.serialNumber}) {
             if (!field.empty()) {
                 line += "  " + field;
             }
@@ -357,17 +325,27 @@ Report runPorts(Environment& env) {
         entry.set("port", name)
             .set("number", f.number)
             .set("device", f.device)
-            .set("description", f.facts.description)
+            .set("description", description)
             .set("manufacturer", f.facts.manufacturer)
             .set("serialNumber", f.facts.serialNumber);
         ports.push(std::move(entry));
     }
-    if (found.empty()) {
+    // A port another program holds is there, but not for us: it is named, and left alone.
+    Json inUse = Json::array();
+    for (const auto& f : search.inUse) {
+        const std::string name = link::comName(f.number);
+        report.text += padded(name, 8) + padded(f.device, width) + "  in use: " + f.why + "\n";
+        Json entry = Json::object();
+        entry.set("port", name).set("number", f.number).set("device", f.device).set("why", f.why);
+        inUse.push(std::move(entry));
+    }
+    if (search.found.empty()) {
         // The test tool's words when its search finds nothing. Finding nothing is an answer, not
         // a failure of the command.
-        report.text = "No port could be opened\n";
+        report.text = "No port could be opened\n" + report.text;
     }
     report.json.set("ports", std::move(ports));
+    report.json.set("inUse", std::move(inUse));
     return report;
 }
 

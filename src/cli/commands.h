@@ -12,19 +12,14 @@
 #include "device/date_stamp.h"
 #include "link/clock.h"
 #include "link/port.h"
+#include "link/port_catalog.h"
 #include "link/port_names.h"
 #include "ui/operator_texts.h"
 
 namespace vfd::cli {
 
-// What the system knows of a serial device (for a USB adapter: its description, maker and
-// serial number); empty fields where it knows nothing.
-struct PortFacts {
-    std::string description;
-    std::string manufacturer;
-    std::string serialNumber;
-};
-using PortFactsSource = std::function<std::optional<PortFacts>(const std::string& device)>;
+using PortFacts = link::AdapterFacts;
+using PortFactsSource = link::AdapterFactsSource;
 
 // The world a command runs in: a port and a clock to reach displays with, the port folder, the
 // date a download is stamped with, and where facts about serial devices come from.

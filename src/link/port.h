@@ -14,6 +14,7 @@ enum class PortError {
     None,
     NotFound,      // no such device
     Busy,          // another program holds it
+    Locked,        // another program's lock file names it; errorText() says which program
     NoPermission,  // the user may not open it
     BadSettings,   // the line parameters were refused
     NotOpen,       // an operation on a closed port

@@ -11,6 +11,8 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -90,7 +92,8 @@ std::optional<std::string> resolvePortNumber(int number, const PortLookup& looku
     }
     if (!lookup.folder.empty()) {
         const std::string link = lookup.folder + "/COM" + std::to_string(number);
-        if (lookup.exists && lookup.exists(link)) {
+        if (lookup.exists && lookup.exists(link) &&
+            (!lookup.linkIsLive || lookup.linkIsLive(link))) {
             return link;
         }
     }
@@ -166,8 +169,33 @@ bool deviceExists(const std::string& device) {
 #endif
 }
 
+bool portLinkIsLive(const std::string& link) {
+#ifdef _WIN32
+    (void)link;
+    return true;
+#else
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(link, ec);
+    if (ec || !target.string().starts_with("/dev/pts/")) {
+        return true;
+    }
+    const std::filesystem::path path(link);
+    const std::string lockPath =
+        (path.parent_path() / ("." + path.filename().string() + ".lock")).string();
+    const int lock = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock < 0) {
+        return false;  // no display ever held it
+    }
+    // The display holds its lock exclusively for as long as it runs; a lock that can be had
+    // now belongs to nobody.
+    const bool free = ::flock(lock, LOCK_SH | LOCK_NB) == 0;
+    ::close(lock);
+    return !free;
+#endif
+}
+
 PortLookup systemPortLookup() {
-    return PortLookup{portFolder(), deviceExists, portFolderDistrust};
+    return PortLookup{portFolder(), deviceExists, portFolderDistrust, portLinkIsLive};
 }
 
 }  // namespace vfd::link

@@ -29,7 +29,15 @@ struct PortLookup {
     std::function<bool(const std::string&)> exists;  // does this path exist (a link counts)
     // Why the folder may not be trusted, or empty when it may. Unset: it is trusted.
     std::function<std::string(const std::string&)> distrust = {};
+    // Whether a link in the folder still stands for its device. Unset: every link does.
+    std::function<bool(const std::string& link)> linkIsLive = {};
 };
+
+// A link to a pseudo-terminal is a virtual display's, and stands for it only while that display
+// runs and holds the lock file beside the link (".COM3.lock" beside "COM3"): a display that died
+// leaves its link behind, and its terminal's number goes to the next terminal opened, which is
+// not a display. Every other link is taken as it stands.
+bool portLinkIsLive(const std::string& link);
 
 // A port folder is this user's own only when it is a real folder (not a link), owned by the user
 // and writable by nobody else: otherwise another local user could have put links into it first.
@@ -41,7 +49,8 @@ std::string portFolderDistrust(const std::string& folder);
 std::string distrustOf(const std::string& device, const PortLookup& lookup);
 
 // The device to open for what the operator chose or typed in the port list: "Com n" is port n
-// (the folder link first, the fixed name otherwise); a device path is used as it stands.
+// (the folder link first, unless it is stale, the fixed name otherwise); a device path is used as
+// it stands.
 // Nothing for a text that is neither.
 std::optional<std::string> resolvePortText(std::string_view text, const PortLookup& lookup);
 std::optional<std::string> resolvePortNumber(int number, const PortLookup& lookup);

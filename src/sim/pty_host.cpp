@@ -239,6 +239,12 @@ HostStart PtyHost::makeLink(const HostOptions& options) {
     if (!fs::is_directory(folder, ec)) {
         return {HostError::FolderUnusable, folder + " is not a folder"};
     }
+    // The tools open nothing through a folder that another user could have put links into, so
+    // a display that linked itself there could not be reached, and would trust what it found.
+    if (const std::string why = link::portFolderDistrust(folder); !why.empty()) {
+        return {HostError::FolderUnusable,
+                "the port folder " + folder + " is not safe to use (" + why + ")"};
+    }
 
     // Each number has a lock file beside its link, held by the display that owns the number for
     // as long as it runs. A free lock with a link to a pseudo-terminal (or to nothing) means the

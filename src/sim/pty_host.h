@@ -22,7 +22,7 @@ namespace vfd::sim {
 enum class HostError {
     None,
     NoPseudoTerminal,  // the system would not hand out a pseudo-terminal
-    FolderUnusable,    // the port folder could not be created or is not a folder
+    FolderUnusable,    // the port folder could not be created, is not a folder, or is not safe
     BadPortNumber,     // not 1 to 255
     PortTaken,         // another virtual display holds the asked-for COMn, or it names a device
     NoFreePort,        // COM1 to COM255 are all taken

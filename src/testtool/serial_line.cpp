@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testtool/serial_line.h"
 
+#include "link/port_catalog.h"
 #include "ui/operator_texts.h"
 
 namespace vfd::testtool {
 
 link::PortChoiceResult choosePort(const SerialLine& line) {
     const std::string label =
-        line.portLabel.empty() ? "com " + std::to_string(line.portNumber) : line.portLabel;
+        line.portLabel.empty() ? link::portListEntry(line.portNumber) : line.portLabel;
     return link::choosePortNumber(line.portNumber, label, line.settingsText, line.lookup);
 }
 

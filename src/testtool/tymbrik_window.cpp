@@ -23,12 +23,13 @@
 #include <string_view>
 
 #include "file/settings_file.h"
+#include "link/port_catalog.h"
+#include "link/qt/adapter_facts.h"
 #include "link/qt/qt_clock.h"
 #include "link/qt/qt_serial_port.h"
 #include "testtool/free_text.h"
 #include "testtool/message_window.h"
 #include "testtool/models.h"
-#include "testtool/port_search.h"
 #include "testtool/range_send.h"
 #include "testtool/record_words.h"
 #include "testtool/results_window.h"
@@ -116,8 +117,8 @@ TymbrikWindow::TymbrikWindow(TymbrikWindowServices services, QWidget* parent)
     setup.recordsPath = services.recordsPath;
     setup.station = services.station;
     setup.adapterSerial = [](const QString& device) {
-        const auto facts = ui::systemAdapterFacts(device);
-        return facts ? facts->serialNumber : QString();
+        const auto facts = link::systemAdapterFacts(device.toStdString());
+        return facts ? QString::fromStdString(facts->serialNumber) : QString();
     };
     recorder_ = std::make_unique<Recorder>(std::move(setup));
     screenRun_->setListener(recorder_.get());
@@ -440,14 +441,15 @@ void TymbrikWindow::applyModelPreset(int option) {
 void TymbrikWindow::runPortSearch() {
     autoComport_->clear();
     comm_->clear();
-    const std::vector<int> found = searchPorts(services_.port(), services_.ports());
+    const link::PortSearch search = link::searchPorts(services_.port(), services_.ports());
+    const std::vector<int> found = search.numbers();
     for (const int n : found) {
-        autoComport_->addItem(QStringLiteral("Com %1").arg(n));
+        autoComport_->addItem(fromUtf8(link::comName(n)));
     }
     // Comm is indexed by port number - 1, so numbers that did not open keep their places.
     const int last = found.empty() ? 0 : found.back();
     for (int j = 1; j <= last; ++j) {
-        comm_->addItem(QStringLiteral("com %1").arg(j));
+        comm_->addItem(fromUtf8(link::portListEntry(j)));
     }
     // The port to use is the first one that opened, whatever its number: with an adapter on
     // Com 33 alone, "com 1" would send every range to a port that is not there.
@@ -456,12 +458,7 @@ void TymbrikWindow::runPortSearch() {
         comm_->setCurrentIndex(found.front() - 1);
     }
 
-    QStringList names;
-    for (int i = 0; i < autoComport_->count(); ++i) {
-        names << autoComport_->itemText(i);
-    }
-    const QString result = names.isEmpty() ? QStringLiteral("No port could be opened")
-                                           : QStringLiteral("Found: ") + names.join(", ");
+    const QString result = fromUtf8(link::searchSummary(search));
     searchResult_->setText(result);
     searchResult_->setAccessibleName(result);
     // The button keeps the operator's focus after a search; its description is read with it.
@@ -484,7 +481,7 @@ void TymbrikWindow::onPortNumberChosen(int index) {
     }
     // A number that did not open in the last search is not among the found ports: the list of
     // found ports then shows none rather than another port.
-    autoComport_->setCurrentIndex(autoComport_->findText(QStringLiteral("Com %1").arg(index + 1)));
+    autoComport_->setCurrentIndex(autoComport_->findText(fromUtf8(link::comName(index + 1))));
 }
 
 SerialLine TymbrikWindow::serialLine() const {

@@ -16,6 +16,10 @@ std::string openFailureText(const link::PortFailure& f) {
         case link::PortError::Busy:
             reason = "another program is using it";
             break;
+        case link::PortError::Locked:
+            // The holder's words name the device.
+            return f.label + " can't be opened: " +
+                   (f.detail.empty() ? std::string("another program is using it") : f.detail) + ".";
         case link::PortError::NoPermission:
             reason = "permission denied (add your user to the dialout group, then log in again)";
             break;

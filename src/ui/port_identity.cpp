@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/port_identity.h"
 
-#include <QPainter>
-
 #include <QComboBox>
 #include <QEvent>
-#include <QSerialPortInfo>
+#include <QPainter>
 #include <QStringList>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include "link/qt/adapter_facts.h"
 
 namespace vfd::ui {
 
@@ -25,19 +25,6 @@ QString fromPath(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<AdapterFacts> systemAdapterFacts(const QString& device) {
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    // Linux names a port by its device path; Windows by COMn, which a device path of
-    // \\.\COMn names too.
-    for (const QSerialPortInfo& info : ports) {
-        if (info.systemLocation() == device || info.portName() == device ||
-            QStringLiteral("\\\\.\\") + info.portName() == device) {
-            return AdapterFacts{info.description(), info.manufacturer(), info.serialNumber()};
-        }
-    }
-    return std::nullopt;
-}
 
 QString portIdentityText(const QString& portText, const link::PortLookup& lookup,
                          const AdapterFactsSource& facts) {
@@ -57,31 +44,28 @@ QString portIdentityText(const QString& portText, const link::PortLookup& lookup
     }
 
     // A link (the port folder's, or a /dev/serial/by-id name typed in) stands for its device.
-    std::string target = device;
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(device, ec))) {
-        const fs::path real = fs::canonical(device, ec);
-        if (ec) {
-            const fs::path pointsAt = fs::read_symlink(device, ec);
-            return fromPath(ec ? device : pointsAt.string()) + noDevice;
-        }
-        target = real.string();
+    const auto behind = link::deviceBehind(device);
+    if (!behind) {
+        std::error_code ec;
+        const fs::path pointsAt = fs::read_symlink(device, ec);
+        return fromPath(ec ? device : pointsAt.string()) + noDevice;
     }
+    const std::string& target = *behind;
 
     // The virtual display links a pseudo-terminal into the port folder; nothing else does.
-    if (target.starts_with("/dev/pts/")) {
+    if (link::isPseudoTerminal(target)) {
         const bool linked = !lookup.folder.empty() && device.starts_with(lookup.folder + "/");
         return fromPath(target) + (linked ? QStringLiteral(" (virtual display)")
                                           : QStringLiteral(" (pseudo-terminal)"));
     }
 
     QStringList parts = {fromPath(target)};
-    const AdapterFactsSource& source = facts ? facts : AdapterFactsSource(systemAdapterFacts);
-    if (const auto known = source(parts.front())) {
-        for (const QString& field :
+    const AdapterFactsSource& source = facts ? facts : AdapterFactsSource(link::systemAdapterFacts);
+    if (const auto known = source(target)) {
+        for (const std::string& field :
              {known->description, known->manufacturer, known->serialNumber}) {
-            if (!field.trimmed().isEmpty()) {
-                parts << field.trimmed();
+            if (const QString shown = fromPath(field).trimmed(); !shown.isEmpty()) {
+                parts << shown;
             }
         }
     }
@@ -93,7 +77,7 @@ PortIdentityLine::PortIdentityLine(QComboBox* list, link::PortLookup lookup, QWi
     : QLabel(parent),
       list_(list),
       lookup_(std::move(lookup)),
-      facts_(facts ? std::move(facts) : AdapterFactsSource(systemAdapterFacts)) {
+      facts_(facts ? std::move(facts) : AdapterFactsSource(link::systemAdapterFacts)) {
     setObjectName(QStringLiteral("PortDevice"));
     setTextFormat(Qt::PlainText);
     // One line whatever the text: a long port-folder path that wrapped would move every control
@@ -110,7 +94,7 @@ void PortIdentityLine::refresh() {
     // Asking the system for its serial ports reads sysfs for every tty and takes milliseconds,
     // and the list's text changes many times while a window is built: what it said of a device
     // is kept until the window comes to the front again.
-    const AdapterFactsSource cached = [this](const QString& device) {
+    const AdapterFactsSource cached = [this](const std::string& device) {
         auto known = known_.find(device);
         if (known == known_.end()) {
             known = known_.emplace(device, facts_(device)).first;

@@ -8,26 +8,15 @@
 #include <map>
 #include <optional>
 
+#include "link/port_catalog.h"
 #include "link/port_names.h"
 
 class QComboBox;
 
 namespace vfd::ui {
 
-// What the system tells of a serial device; for a USB adapter its description, maker and
-// serial number. A field the system does not know is empty.
-struct AdapterFacts {
-    QString description;
-    QString manufacturer;
-    QString serialNumber;
-};
-
-// The facts for a device path ("/dev/ttyUSB0"), or nothing when the system lists no serial port
-// there.
-using AdapterFactsSource = std::function<std::optional<AdapterFacts>(const QString& device)>;
-
-// QSerialPortInfo's facts for the serial port whose system location is `device`.
-std::optional<AdapterFacts> systemAdapterFacts(const QString& device);
+using link::AdapterFacts;
+using link::AdapterFactsSource;
 
 // What is behind a port list's text, in the operator's words: the device a "Com n" (or a typed
 // path) leads to, following links, and
@@ -62,7 +51,7 @@ private:
     link::PortLookup lookup_;
     AdapterFactsSource facts_;
     QPointer<QWidget> watchedWindow_;
-    std::map<QString, std::optional<AdapterFacts>> known_;  // by device, since the last look
+    std::map<std::string, std::optional<AdapterFacts>> known_;  // by device, since the last look
     bool activatedBefore_ = false;
 };
 

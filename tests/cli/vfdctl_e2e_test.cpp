@@ -20,6 +20,7 @@
 #include "config/config_window.h"
 #include "config/message_editor.h"
 #include "link/port_names.h"
+#include "support/program_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/sim_process.h"
 
@@ -35,42 +36,11 @@ namespace {
 using testing::ScriptedDialogs;
 using testing::SimProcess;
 
-struct Ran {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QJsonObject json() const {
-        QJsonParseError error{};
-        const auto doc = QJsonDocument::fromJson(out.toUtf8(), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
-        return doc.object();
-    }
-    QString firstError() const { return err.section(QLatin1Char('\n'), 0, 0); }
-};
+using testing::Ran;
 
 // Runs the built program as a script would, with no display server in its environment.
 Ran vfdctl(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        env.remove(QLatin1String(name));
-    }
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VFDCTL_PATH), args);
-    Ran run;
-    if (!p.waitForStarted(5000)) {
-        ADD_FAILURE() << "vfdctl did not start: " << p.errorString().toStdString();
-        return run;
-    }
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(3000);
-        ADD_FAILURE() << "vfdctl did not end within 30 s: " << args.join(' ').toStdString();
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    return run;
+    return testing::runProgram(QStringLiteral(VFDCTL_PATH), args);
 }
 
 QByteArray contents(const QString& path) {

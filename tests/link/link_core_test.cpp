@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 
 #include "link/clock.h"
 #include "link/line_settings.h"
+#include "link/port_catalog.h"
 #include "link/port_choice.h"
 #include "link/port_names.h"
 #include "link/transfer.h"
@@ -120,7 +126,66 @@ TEST(PortNames, OnlyAPortFolderOfOnesOwnIsTrusted) {
     fs::remove_all(root);
 }
 
+// A virtual display's link stands for it only while the display holds the lock beside it.
+TEST(PortNames, ALinkADisplayLeftBehindIsStale) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("vfd-stale-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_symlink("/dev/pts/77", folder / "COM3");
+    fs::create_symlink("/dev/ttyUSB0", folder / "COM4");
+    const std::string com3 = (folder / "COM3").string();
+    const PortLookup lookup{
+        folder.string(), [](const std::string&) { return true; }, {}, portLinkIsLive};
+    // No lock file: no display ever held it. An adapter's link is taken as it stands.
+    EXPECT_FALSE(portLinkIsLive(com3));
+    EXPECT_EQ(resolvePortNumber(3, lookup), "/dev/ttyS2");
+    EXPECT_EQ(resolvePortNumber(4, lookup), (folder / "COM4").string());
+    // A lock nobody holds: the display died.
+    const std::string lockPath = (folder / ".COM3.lock").string();
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    EXPECT_FALSE(portLinkIsLive(com3));
+    // Held, as a running display holds it.
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(portLinkIsLive(com3));
+    EXPECT_EQ(resolvePortNumber(3, lookup), com3);
+    ::close(lock);
+    fs::remove_all(folder);
+}
+
 #endif
+
+// The port search: every number that opens, and the ones another program holds, named.
+TEST(PortCatalog, TheSearchFindsWhatOpensAndNamesWhatAnotherProgramHolds) {
+    vfd::testing::FakeClock clock;
+    vfd::testing::FakePort port(clock);
+    const std::vector<std::string> present = {fixedDeviceName(1), fixedDeviceName(3),
+                                              fixedDeviceName(5)};
+    const PortLookup lookup{"", [present](const std::string& device) {
+                                return std::find(present.begin(), present.end(), device) !=
+                                       present.end();
+                            }};
+    port.refuseOpen(fixedDeviceName(3), PortError::Locked,
+                    "minicom (pid 4242) is using " + fixedDeviceName(3));
+    port.refuseOpen(fixedDeviceName(5), PortError::Busy, "in use");
+    std::vector<std::string> facts;
+    const PortSearch search = searchPorts(port, lookup, [&](const std::string& device) {
+        facts.push_back(device);
+        return std::optional<AdapterFacts>(AdapterFacts{"16550A UART", "", ""});
+    });
+    EXPECT_EQ(search.numbers(), std::vector<int>{1});
+    EXPECT_EQ(search.found.front().facts.description, "16550A UART");
+    EXPECT_EQ(facts, std::vector<std::string>{fixedDeviceName(1)});
+    ASSERT_EQ(search.inUse.size(), 1u);
+    EXPECT_EQ(search.inUse.front().number, 3);
+    EXPECT_EQ(searchSummary(search), "Found: Com 1; in use: Com 3 (minicom (pid 4242) is using " +
+                                         fixedDeviceName(3) + ")");
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(searchSummary(PortSearch{}), "No port could be opened");
+    EXPECT_EQ(comName(12), "Com 12");
+    EXPECT_EQ(portListEntry(12), "com 12");
+}
 
 TEST(DelayMs, WaitsAtLeastTheTimeAndRunsEvents) {
     FakeClock clock;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "link/port_names.h"
 
@@ -145,6 +146,44 @@ TEST_F(PtyHostTest, LinksTheFirstFreeNumberInAPrivateFolder) {
             EXPECT_EQ(fs::status(folder_).permissions() & fs::perms::all, fs::perms::owner_all);
         }
     }
+}
+
+// The display links itself only into a folder the tools would trust: one that is this user's own
+// and that nobody else may write into.
+TEST_F(PtyHostTest, RefusesAPortFolderTheToolsWouldNotTrust) {
+    const fs::path elsewhere = fs::path(folder_).parent_path() / "elsewhere";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"writable by all",
+         [&] {
+             fs::create_directories(folder_);
+             fs::permissions(folder_, fs::perms::all);
+         },
+         "other users may write into it"},
+        {"a link to a folder",
+         [&] {
+             fs::create_directories(elsewhere);
+             fs::create_directory_symlink(elsewhere, folder_);
+         },
+         "it is not a folder of its own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        fs::remove_all(elsewhere);
+        c.make();
+        PtyHost host({});
+        const HostStart started = host.start(withoutDevices());
+        EXPECT_EQ(started.error, HostError::FolderUnusable);
+        EXPECT_NE(started.message.find(c.why), std::string::npos) << started.message;
+        EXPECT_FALSE(fs::exists(fs::path(folder_) / "COM1"));
+        fs::remove(folder_);
+    }
+    fs::remove_all(elsewhere);
 }
 
 // The tools look in the port folder before the fixed device of a number, so a display on a

@@ -20,6 +20,11 @@ PortError FakePort::open() {
         return PortError::None;
     }
     ++opens_;
+    refusedWords_.clear();
+    if (const auto refused = refusals_.find(name_); refused != refusals_.end()) {
+        refusedWords_ = refused->second.second;
+        return refused->second.first;
+    }
     if (openResult_ != PortError::None) {
         return openResult_;
     }
@@ -112,6 +117,9 @@ void FakePort::waitForOutput(int ms) {
 }
 
 std::string FakePort::errorText() const {
+    if (!open_ && !refusedWords_.empty()) {
+        return refusedWords_;
+    }
     switch (error()) {
         case PortError::HungUp:
             return "the other end hung up";

@@ -22,6 +22,10 @@ public:
 
     // --- script ---
     void setOpenResult(link::PortError error) { openResult_ = error; }
+    // Opening this one device fails so, and errorText() gives `words` then.
+    void refuseOpen(const std::string& device, link::PortError error, std::string words) {
+        refusals_[device] = {error, std::move(words)};
+    }
     void feedReceived(std::span<const std::uint8_t> bytes);
     void feedReceived(std::initializer_list<std::uint8_t> bytes) {
         feedReceived(std::span<const std::uint8_t>(bytes.begin(), bytes.size()));
@@ -94,6 +98,8 @@ private:
     std::vector<std::vector<std::uint8_t>> blocks_;
     std::vector<std::int64_t> writeTimes_;
     Responder responder_;
+    std::map<std::string, std::pair<link::PortError, std::string>> refusals_;
+    std::string refusedWords_;  // why the last open was refused
 };
 
 }  // namespace vfd::testing

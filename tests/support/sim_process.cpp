@@ -46,6 +46,18 @@ void SimProcess::stop() {
     }
 }
 
+void SimProcess::kill() {
+    process_.kill();
+    process_.waitForFinished(3000);
+}
+
+QString SimProcess::device() {
+    const QByteArray text = output();
+    const qsizetype start = text.indexOf("(/dev/");
+    const qsizetype end = start < 0 ? -1 : text.indexOf(')', start);
+    return end < 0 ? QString() : QString::fromLocal8Bit(text.mid(start + 1, end - start - 1));
+}
+
 QByteArray SimProcess::output() {
     output_ += process_.readAll();
     return output_;

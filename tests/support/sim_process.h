@@ -34,6 +34,10 @@ public:
     bool restart(int ms = 5000);
 
     void stop();
+    // Ends it at once (SIGKILL), as a crash would: its link and lock stay behind.
+    void kill();
+    // The pseudo-terminal it took, as its first line names it ("/dev/pts/5").
+    QString device();
 
 private:
     int number_;

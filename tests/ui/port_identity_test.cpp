@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "link/qt/adapter_facts.h"
 #include "support/pseudo_terminal.h"
 #include "testtool/tymbrik_fixture.h"
 #include "ui/port_identity.h"
@@ -40,12 +41,12 @@ protected:
                 std::error_code ec;
                 return fs::is_symlink(fs::symlink_status(path, ec)) || fs::exists(path, ec);
             }
-            return path == display.device() || adapters.contains(QString::fromStdString(path));
+            return path == display.device() || adapters.contains(path);
         };
         return l;
     }
     AdapterFactsSource facts() {
-        return [this](const QString& device) -> std::optional<AdapterFacts> {
+        return [this](const std::string& device) -> std::optional<AdapterFacts> {
             const auto found = adapters.find(device);
             if (found == adapters.end()) {
                 return std::nullopt;
@@ -62,7 +63,7 @@ protected:
 
     testing::ScratchFolder folder;
     testing::PseudoTerminal display;
-    std::map<QString, AdapterFacts> adapters;
+    std::map<std::string, AdapterFacts> adapters;
     QWidget window;
     QComboBox* list = makeList("Comm", "Port", Typing::Typed, &window);
     PortIdentityLine* line = new PortIdentityLine(list, lookup(), &window, facts());
@@ -76,7 +77,7 @@ TEST_F(PortIdentityTest, NamesTheDeviceBehindWhatIsChosenOrTyped) {
     const fs::path byId = folder / "usb-Example_USB_Serial_A1B2C3-if00-port0";
     std::ofstream(byId).put('\n');
     link(5, byId.string());
-    adapters[QString::fromStdString(byId.string())] = {"USB-Serial Controller", "Prolific", ""};
+    adapters[byId.string()] = {"USB-Serial Controller", "Prolific", ""};
     adapters["/dev/ttyUSB0"] = {"FT232R USB UART", "FTDI", "A1B2C3"};
     adapters["/dev/ttyUSB1"] = {"", " ", "0042"};
     adapters["/dev/ttyS0"] = {};
@@ -130,7 +131,7 @@ TEST_F(PortIdentityTest, FollowsTheListsSelectionAndLooksAgainWhenTheWindowIsAct
 }
 
 TEST_F(PortIdentityTest, TheSystemListsNoSerialPortWhereThereIsNone) {
-    EXPECT_FALSE(systemAdapterFacts((folder / "COM1").string().c_str()).has_value());
+    EXPECT_FALSE(link::systemAdapterFacts((folder / "COM1").string()).has_value());
 }
 
 }  // namespace

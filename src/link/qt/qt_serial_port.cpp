@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "link/line_settings.h"
+#include "link/port_locks.h"
 #include "link/transfer.h"
 
 namespace vfd::link {
@@ -190,7 +191,15 @@ PortError QtSerialPort::open() {
     // would both get in.
     std::error_code ec;
     const auto real = std::filesystem::canonical(path, ec);
-    s.setPortName(QString::fromStdString(ec ? device : real.string()));
+    const std::string opened = ec ? path : real.string();
+    // Another program that locked the port keeps it (Qt would take its lock file for stale and
+    // remove it); a lock whose program has ended is taken over.
+    if (const auto holder = portLockHolder(opened)) {
+        d_->openError = PortError::Locked;
+        d_->detail = holderText(*holder, opened);
+        return d_->openError;
+    }
+    s.setPortName(QString::fromStdString(opened));
     // The termios interface has no 1.5 stop bits (Qt would quietly open the port with 1).
     if (d_->settings.stopBits == StopBits::OneAndHalf) {
         d_->openError = PortError::BadSettings;
