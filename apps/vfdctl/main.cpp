@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -23,10 +26,56 @@ namespace {
 using vfd::cli::Arguments;
 using vfd::cli::Report;
 
+// Standard output that could not be written: a reader that went away (`| head -c0`). The batch
+// goes on regardless, and the exit status says so at the end.
+bool outputLost = false;
+
 void write(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    if (text.empty()) {
+        return;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (!written || std::fflush(stream) != 0) {
+        if (stream == stdout) {
+            outputLost = true;
+        }
+        std::clearerr(stream);
+    }
 }
+
+// A file name as the bytes given on the command line: a name that is not UTF-8 (an old
+// Latin-1 file, say) must still be found. Qt hands the arguments over decoded, and a byte it
+// cannot decode is lost, so the decoded text is matched back to the bytes it came from.
+class RawArguments {
+public:
+    RawArguments(int argc, char** argv) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string raw = argv[i];
+            add(raw);
+            // --output=FILE and the like: the value after the first '='.
+            if (raw.starts_with("--")) {
+                if (const auto eq = raw.find('='); eq != std::string::npos) {
+                    add(raw.substr(eq + 1));
+                }
+            }
+        }
+    }
+    std::string bytesOf(const QString& decoded) const {
+        for (const auto& [text, raw] : known_) {
+            if (text == decoded) {
+                return raw;
+            }
+        }
+        return decoded.toStdString();
+    }
+
+private:
+    void add(const std::string& raw) {
+        known_.emplace_back(QString::fromLocal8Bit(raw.data(), static_cast<qsizetype>(raw.size())),
+                            raw);
+    }
+    std::vector<std::pair<QString, std::string>> known_;
+};
 
 std::string toStd(const QString& text) {
     return text.toStdString();
@@ -63,12 +112,21 @@ int finish(const Report& report, bool json) {
         write(stdout, json ? report.json.dump() : report.text);
         write(stderr, vfd::cli::errorText(report));
     }
+    if (outputLost && report.code == vfd::cli::ExitCode::Success) {
+        return vfd::cli::toInt(vfd::cli::ExitCode::OutputLost);
+    }
     return vfd::cli::toInt(report.code);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef SIGPIPE
+    // A reader that goes away must not end a batch halfway: the write fails instead, and every
+    // display is still done.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    const RawArguments raw(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vfdctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VFD_VERSION));
@@ -83,6 +141,9 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("Displays version information."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Print one JSON object instead of text."));
+    const QCommandLineOption verify(
+        QStringLiteral("verify"),
+        QStringLiteral("download: read each display back after its download and compare."));
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("The display's port: \"Com n\" or a device path (download: repeat it for "
@@ -132,13 +193,13 @@ int main(int argc, char* argv[]) {
                                     QStringLiteral("make: the settings file to write."),
                                     QStringLiteral("FILE"));
     for (const auto* option :
-         {&help, &version, &json, &port, &line, &emulation, &charset, &from, &set, &message1,
-          &message2, &message1Hex, &message2Hex, &udc, &output}) {
+         {&help, &version, &json, &verify, &port, &line, &emulation, &charset, &from, &set,
+          &message1, &message2, &message1Hex, &message2Hex, &udc, &output}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, download, upload, identify, serial, "
-                                                "text, show or make (see Commands)."),
+                                                "text, show, make or diff (see Commands)."),
                                  QStringLiteral("command [arguments]"));
 
     const bool wantsJson = QCoreApplication::arguments().contains(QStringLiteral("--json"));
@@ -156,7 +217,7 @@ int main(int argc, char* argv[]) {
 
     Arguments arguments;
     for (const QString& p : parser.positionalArguments()) {
-        arguments.positional.push_back(toStd(p));
+        arguments.positional.push_back(raw.bytesOf(p));
     }
     for (const QString& name : parser.optionNames()) {
         // -o is --output.
@@ -172,9 +233,14 @@ int main(int argc, char* argv[]) {
     arguments.line = valueOf(parser, line.names().front());
     arguments.emulation = valueOf(parser, emulation.names().front());
     arguments.charset = valueOf(parser, charset.names().front());
-    arguments.from = valueOf(parser, from.names().front());
-    arguments.output = valueOf(parser, QStringLiteral("output"));
+    if (parser.isSet(from)) {
+        arguments.from = raw.bytesOf(parser.value(from));
+    }
+    if (parser.isSet(QStringLiteral("output"))) {
+        arguments.output = raw.bytesOf(parser.value(QStringLiteral("output")));
+    }
     arguments.json = parser.isSet(json);
+    arguments.verify = parser.isSet(verify);
     for (const QString& s : parser.values(set)) {
         arguments.edits.sets.push_back(toStd(s));
     }

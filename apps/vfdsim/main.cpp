@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("extra-bytes"), QStringLiteral("Add N stray bytes to every reply."),
          QStringLiteral("N")},
         {QStringLiteral("bad-marker"), QStringLiteral("Start upload replies with a bad marker.")},
+        {QStringLiteral("garble-settings"),
+         QStringLiteral("Flip bits in the settings of upload replies, the marker intact.")},
         {QStringLiteral("no-serial"), QStringLiteral("Do not answer the serial-number query.")},
         {QStringLiteral("hang-up-after"), QStringLiteral("Drop the line after receiving N bytes."),
          QStringLiteral("N")},
@@ -202,6 +204,7 @@ int main(int argc, char** argv) {
     faults.garble = parser.isSet(QStringLiteral("garble"));
     faults.extraBytes = number(parser, QStringLiteral("extra-bytes"), 0, kLargestCount).value_or(0);
     faults.badMarker = parser.isSet(QStringLiteral("bad-marker"));
+    faults.garbleSettings = parser.isSet(QStringLiteral("garble-settings"));
     faults.noSerial = parser.isSet(QStringLiteral("no-serial"));
     faults.hangUpAfter = number(parser, QStringLiteral("hang-up-after"), 0, kLargestCount);
     if (parser.isSet(QStringLiteral("faults-only-on"))) {

@@ -21,8 +21,8 @@ struct CommandInfo {
     std::string_view summary;
 };
 
-const std::array<CommandInfo, 8>& commands() {
-    static const std::array<CommandInfo, 8> table = {{
+const std::array<CommandInfo, 9>& commands() {
+    static const std::array<CommandInfo, 9> table = {{
         {Command::Ports,
          "ports",
          0,
@@ -34,9 +34,10 @@ const std::array<CommandInfo, 8>& commands() {
          "download",
          1,
          1,
-         {"port", "line"},
-         "download FILE.vfd --port PORT [--port PORT ...]",
-         "download a settings file into each display in turn"},
+         {"port", "line", "verify"},
+         "download FILE.vfd --port PORT [--port PORT ...] [--verify]",
+         "download a settings file into each display in turn; --verify reads each back and "
+         "compares"},
         {Command::Upload,
          "upload",
          1,
@@ -79,6 +80,13 @@ const std::array<CommandInfo, 8>& commands() {
          {"from", "set", "message1", "message2", "message1-hex", "message2-hex", "udc", "output"},
          "make [--from FILE.vfd] [--set KEY=VALUE ...] [--message1 TEXT] ... -o OUT.vfd",
          "write a settings file from the defaults or another file"},
+        {Command::Diff,
+         "diff",
+         1,
+         2,
+         {"port", "line"},
+         "diff FILE.vfd --port PORT | diff FILE.vfd OTHER.vfd",
+         "the settings that differ, by caption with both values; exit 1 when some do"},
     }};
     return table;
 }
@@ -143,7 +151,12 @@ CheckedArguments checkArguments(const Arguments& a) {
     Invocation inv;
     inv.command = info->command;
     inv.json = a.json;
-    if (takes(*info, "port")) {
+    inv.verify = a.verify;
+    // diff compares a file with a display on --port, or with a second file, never both.
+    if (info->command == Command::Diff && (count == 2) == !a.ports.empty()) {
+        return refuse("usage: vfdctl " + std::string(info->usage));
+    }
+    if (takes(*info, "port") && !(info->command == Command::Diff && count == 2)) {
         if (a.ports.empty()) {
             return refuse(name + " needs --port (\"Com 3\" or a device path)");
         }
@@ -167,6 +180,12 @@ CheckedArguments checkArguments(const Arguments& a) {
         case Command::Upload:
         case Command::Show:
             inv.file = args.front();
+            break;
+        case Command::Diff:
+            inv.file = args.front();
+            if (args.size() == 2) {
+                inv.secondFile = args[1];
+            }
             break;
         case Command::Text:
             inv.lines = args;

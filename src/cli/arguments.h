@@ -10,7 +10,7 @@
 
 namespace vfd::cli {
 
-enum class Command { Ports, Download, Upload, Identify, Serial, Text, Show, Make };
+enum class Command { Ports, Download, Upload, Identify, Serial, Text, Show, Make, Diff };
 
 // How `text` puts two lines on the display: EPSON's ESC @ and US $ (also what QV310 displays
 // speak), or CD5220's ESC Q A / ESC Q B line commands.
@@ -27,6 +27,7 @@ struct Arguments {
     std::optional<std::string> from;
     std::optional<std::string> output;
     bool json = false;
+    bool verify = false;
     Edits edits;
 };
 
@@ -38,7 +39,9 @@ struct Invocation {
     bool json = false;
     std::vector<std::string> ports;
     std::string line{kDefaultLine};
-    std::string file;                // download, upload, show
+    std::string file;                // download, upload, show, diff
+    std::string secondFile;          // diff of two files
+    bool verify = false;             // download: read each display back and compare
     std::vector<std::string> lines;  // text: one or two
     TextEmulation emulation = TextEmulation::Epson;
     int characterSet = 0;             // text: the display's `Char` position

@@ -107,9 +107,90 @@ bool saveFile(Report& report, const std::string& path, const device::BodyBytes& 
     return true;
 }
 
+// What a display holds after a download, read back and compared with what was sent.
+struct Verified {
+    ExitCode code = ExitCode::Success;
+    ui::Words words;  // why it could not be read back, or that it differs
+    std::vector<FieldDifference> differences;
+    std::optional<std::string> serialNumber;  // when the display answers the query
+};
+
+Verified verifyDisplay(Environment& env, const std::string& portText, const std::string& line,
+                       const device::BodyBytes& sent) {
+    Verified v;
+    const OpenedPort opened = openNamedPort(env, portText, line);
+    if (!opened.choice) {
+        v.code = exitCodeFor(opened.failure);
+        v.words = portWords(opened.failure);
+        return v;
+    }
+    const ui::LineNames names{opened.choice->label, line};
+    const auto reply = link::uploadSettings(env.port, env.clock);
+    if (reply.outcome != link::UploadOutcome::Received) {
+        v.code = exitCodeFor(reply.outcome);
+        v.words = ui::wordsFor(reply, names, ui::UploadUse::Compare);
+        return v;
+    }
+    SettingsImage expected;
+    expected.setBody(sent);
+    v.differences = differences(expected, SettingsImage(reply.reply));
+    if (!v.differences.empty()) {
+        v.code = ExitCode::Differ;
+        std::string detail;
+        for (const auto& d : v.differences) {
+            detail += (detail.empty() ? "" : "\n") + d.caption + ": sent " + d.first +
+                      ", read back " + d.second;
+        }
+        v.words = {"The display on " + opened.choice->label +
+                       " does not hold the settings that were sent.",
+                   detail};
+    }
+    // Which display it was, as far as it says.
+    if (!openNamedPort(env, portText, line).choice) {
+        return v;
+    }
+    const auto serial = link::querySerialNumber(env.port, env.clock);
+    env.port.close();
+    if (serial.outcome == link::QueryOutcome::Answered) {
+        v.serialNumber = printableBytes(bytesOf(serial.reply));
+    }
+    return v;
+}
+
+// "verified, serial number VD000001", or which fields came back otherwise.
+std::string verifiedNote(const Verified& v) {
+    std::string note;
+    if (v.code == ExitCode::Success) {
+        note = "verified";
+    } else if (!v.differences.empty()) {
+        note = "not as sent:";
+        for (std::size_t i = 0; i < v.differences.size(); ++i) {
+            note += (i == 0 ? " " : ", ") + v.differences[i].caption;
+        }
+    } else {
+        note = "not verified: " + v.words.text;
+    }
+    if (v.serialNumber) {
+        note += (v.code == ExitCode::Success ? ", " : "; ") + std::string("serial number ") +
+                *v.serialNumber;
+    }
+    return note;
+}
+
+Json differencesJson(const std::vector<FieldDifference>& found, const char* first,
+                     const char* second) {
+    Json list = Json::array();
+    for (const auto& d : found) {
+        Json entry = Json::object();
+        entry.set("field", d.caption).set(first, d.first).set(second, d.second);
+        list.push(std::move(entry));
+    }
+    return list;
+}
+
 Report runDownload(const Invocation& inv, Environment& env) {
     Report report;
-    report.json.set("command", "download").set("file", inv.file);
+    report.json.set("command", "download").set("file", inv.file).set("verify", inv.verify);
     const auto body = loadFile(report, inv.file);
     if (!body) {
         return report;
@@ -125,6 +206,7 @@ Report runDownload(const Invocation& inv, Environment& env) {
         entry.set("port", portText);
         ui::Words words;
         ExitCode code = ExitCode::Success;
+        std::string note;
         const OpenedPort opened = openNamedPort(env, portText, inv.line);
         if (!opened.choice) {
             words = portWords(opened.failure);
@@ -139,8 +221,23 @@ Report runDownload(const Invocation& inv, Environment& env) {
             }
             words = ui::wordsFor(result, {opened.choice->label, inv.line});
             code = exitCodeFor(result.outcome);
+            if (inv.verify && result.outcome == link::DownloadOutcome::Sent) {
+                const Verified v = verifyDisplay(env, portText, inv.line, *body);
+                note = "  " + verifiedNote(v);
+                entry.set("verified", v.code == ExitCode::Success)
+                    .set("serialNumber", v.serialNumber ? Json(*v.serialNumber) : Json())
+                    .set("differences", differencesJson(v.differences, "sent", "readBack"));
+                if (v.code != ExitCode::Success) {
+                    code = v.code;
+                    words = v.words;
+                }
+            }
         }
-        const std::string line = padded(portText, width) + "  " + words.text + "\n";
+        const std::string shown = code == ExitCode::Success || note.empty()
+                                      ? words.text
+                                      : std::string(ui::kDownloadOkText);
+        std::string line = padded(portText, width);
+        line.append("  ").append(shown).append(note).append("\n");
         report.text += line;
         if (env.progress) {
             Report one;
@@ -160,6 +257,60 @@ Report runDownload(const Invocation& inv, Environment& env) {
         }
     }
     report.json.set("ports", std::move(ports)).set("downloaded", sent);
+    return report;
+}
+
+// A file against a display, or against another file: the fields that differ, by caption.
+Report runDiff(const Invocation& inv, Environment& env) {
+    Report report;
+    report.json.set("command", "diff").set("file", inv.file);
+    const auto body = loadFile(report, inv.file);
+    if (!body) {
+        return report;
+    }
+    SettingsImage first;
+    first.setBody(*body);
+    SettingsImage second;
+    std::string secondName;
+    if (!inv.secondFile.empty()) {
+        report.json.set("second", inv.secondFile);
+        const auto other = loadFile(report, inv.secondFile);
+        if (!other) {
+            return report;
+        }
+        second.setBody(*other);
+        secondName = inv.secondFile;
+    } else {
+        const std::string& portText = inv.ports.front();
+        report.json.set("port", portText);
+        const OpenedPort opened = openNamedPort(env, portText, inv.line);
+        if (!opened.choice) {
+            fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
+            return report;
+        }
+        const auto reply = link::uploadSettings(env.port, env.clock);
+        if (reply.outcome != link::UploadOutcome::Received) {
+            fail(report, exitCodeFor(reply.outcome),
+                 ui::wordsFor(reply, {opened.choice->label, inv.line}, ui::UploadUse::Compare));
+            return report;
+        }
+        second = SettingsImage(reply.reply);
+        secondName = opened.choice->label;
+    }
+    const std::vector<FieldDifference> found = differences(first, second);
+    const std::size_t width = std::max(inv.file.size(), secondName.size());
+    for (const auto& d : found) {
+        report.text += d.caption + "\n  " + padded(inv.file, width) + "  " + d.first + "\n  " +
+                       padded(secondName, width) + "  " + d.second + "\n";
+    }
+    if (found.empty()) {
+        report.text = inv.file + " and " + secondName + " hold the same settings\n";
+    } else {
+        // As diff(1) says it: 1, the two differ; not an error.
+        report.code = ExitCode::Differ;
+    }
+    report.json.set("equal", found.empty())
+        .set("differences", differencesJson(found, "first", "second"));
     return report;
 }
 
@@ -419,6 +570,9 @@ Report run(const Invocation& inv, Environment& env) {
             break;
         case Command::Make:
             report = runMake(inv);
+            break;
+        case Command::Diff:
+            report = runDiff(inv, env);
             break;
     }
     finish(report);

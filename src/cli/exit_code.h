@@ -10,16 +10,18 @@
 namespace vfd::cli {
 
 // One exit status per kind of outcome, so that a script can tell a display that is off from a
-// cable that was pulled from a file that is not a settings file. 1 is left out: a shell or a
-// crash uses it, and it must never be mistaken for one of these.
+// cable that was pulled from a file that is not a settings file. 1 means what it means to
+// diff(1): the settings compared differ.
 enum class ExitCode : int {
     Success = 0,
+    Differ = 1,       // diff, download --verify: the settings compared are not the same
     Usage = 2,        // the command line is wrong
     PortFailed = 3,   // the port could not be chosen or opened
     NoAnswer = 4,     // the display sent nothing within the wait
     WrongAnswer = 5,  // it answered, but not what was due (or not all of it)
     LineLost = 6,     // the port failed or the other end hung up during the exchange
     BadFile = 7,      // a settings file could not be read, is not a settings file, or not written
+    OutputLost = 8,   // all was done, but the output could not be written (a closed pipe)
 };
 
 struct ExitCodeInfo {
@@ -28,8 +30,11 @@ struct ExitCodeInfo {
     std::string_view meaning;
 };
 
-inline constexpr std::array<ExitCodeInfo, 7> kExitCodes = {{
+inline constexpr std::array<ExitCodeInfo, 9> kExitCodes = {{
     {ExitCode::Success, "success", "success"},
+    {ExitCode::Differ, "differ",
+     "the settings differ: diff found differences, or download --verify read back other "
+     "settings than it sent"},
     {ExitCode::Usage, "usage", "usage error: unknown command or option, missing or bad argument"},
     {ExitCode::PortFailed, "port", "the port cannot be opened (missing, busy, no permission)"},
     {ExitCode::NoAnswer, "no-answer", "the display did not answer within its time limit"},
@@ -40,6 +45,9 @@ inline constexpr std::array<ExitCodeInfo, 7> kExitCodes = {{
      "the line was lost during the exchange (adapter unplugged, display switched off)"},
     {ExitCode::BadFile, "bad-file",
      "a settings file cannot be read, is not a settings file, or cannot be written"},
+    {ExitCode::OutputLost, "output-lost",
+     "everything else went well, but the output could not be written (its pipe was closed); "
+     "every display was still done"},
 }};
 
 constexpr int toInt(ExitCode code) {

@@ -175,6 +175,59 @@ std::string settingsText(const SettingsImage& image, std::string_view source) {
     return out;
 }
 
+std::vector<FieldDifference> differences(const SettingsImage& a, const SettingsImage& b) {
+    std::vector<FieldDifference> out;
+    auto compare = [&](std::string caption, int first, int count, auto shown) {
+        const auto x = field(a, first, count);
+        const auto y = field(b, first, count);
+        if (!std::equal(x.begin(), x.end(), y.begin())) {
+            out.push_back({std::move(caption), shown(a), shown(b)});
+        }
+    };
+    for (const auto& s : kListSettings) {
+        compare(std::string(s.list->caption), s.imageIndex, 1,
+                [&](const SettingsImage& image) { return entryText(s, image.at(s.imageIndex)); });
+    }
+    for (std::size_t m = 0; m < kMessageFields.size(); ++m) {
+        const auto& f = kMessageFields[m];
+        // The scroll flags are one byte for both messages; each message's own flag is its field.
+        const std::string a1 = scrollText(a, static_cast<int>(m));
+        const std::string b1 = scrollText(b, static_cast<int>(m));
+        if (a1 != b1) {
+            out.push_back({std::string(f.caption) + " Scroll", a1, b1});
+        }
+        compare(std::string(f.caption), f.imageIndex, f.length, [&](const SettingsImage& image) {
+            const auto bytes = field(image, f.imageIndex, f.length);
+            return "|" + displayedText(bytes, shownCharacterSet(image)) + "| " + hexBytes(bytes);
+        });
+    }
+    for (int n = 1; n <= device::kUdcCount; ++n) {
+        const int start = device::udcRecordStart(n);
+        compare(std::string(kUdcTitle) + " " + std::to_string(n), start, device::kUdcRecordSize,
+                [&](const SettingsImage& image) {
+                    return codeText(image.at(start)) + ", dot columns " +
+                           hexBytes(field(image, start + 1, device::kUdcColumns));
+                });
+    }
+    for (const auto& u : kUnused) {
+        compare("Bytes the window does not use, offset " + std::to_string(u.first - 1) +
+                    (u.count > 1 ? "+" : ""),
+                u.first, u.count, [&](const SettingsImage& image) {
+                    return hexBytes(field(image, u.first, u.count));
+                });
+    }
+    // The scroll flags byte holds more than the two flags; bits the window does not show count
+    // too.
+    if (a.at(device::image_index::kScrollFlags) != b.at(device::image_index::kScrollFlags) &&
+        std::none_of(out.begin(), out.end(),
+                     [](const FieldDifference& d) { return d.caption.ends_with(" Scroll"); })) {
+        out.push_back({"Scroll flags byte",
+                       hexBytes(field(a, device::image_index::kScrollFlags, 1)),
+                       hexBytes(field(b, device::image_index::kScrollFlags, 1))});
+    }
+    return out;
+}
+
 Json settingsJson(const SettingsImage& image) {
     Json settings = Json::object();
     for (const auto& s : kListSettings) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/json.h"
 #include "device/option_lists.h"
@@ -46,6 +47,19 @@ inline constexpr std::string_view kUdcTitle = "User Defined Character";
 
 // The five columns of a user-defined character record as seven rows of '#' (lit) and '.'.
 std::array<std::string, device::kUdcRows> dotRows(const device::SettingsImage& image, int number);
+
+// A field two sets of settings differ in, named by its caption as the window shows it, with the
+// value in each.
+struct FieldDifference {
+    std::string caption;  // "Character Type", "Welcome Msg 1", "User Defined Character 3", ...
+    std::string first;
+    std::string second;
+    bool operator==(const FieldDifference&) const = default;
+};
+// Every field of the 126 stored bytes where the two differ, in the window's order; empty when
+// the bytes are the same. The reply marker (index 0) is not a setting and is not compared.
+std::vector<FieldDifference> differences(const device::SettingsImage& first,
+                                         const device::SettingsImage& second);
 
 // For people: aligned text, ending in a newline. `source` names where the settings came from.
 std::string settingsText(const device::SettingsImage& image, std::string_view source);

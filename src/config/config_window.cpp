@@ -112,6 +112,10 @@ void ConfigWindow::buildControls() {
     standby_ =
         makeList("standby", QStringLiteral("Time To enter Stand-by Status"), true, commandPage);
     addListRow(commandForm, QStringLiteral("Time To enter Stand-by Status(around) :"), standby_);
+    standbyNote_ =
+        ui::makeLabel("StandbyNote", QString(), QStringLiteral("Stand-by note"), commandPage);
+    standbyNote_->setWordWrap(true);
+    commandForm->addRow(nullptr, standbyNote_);
 
     auto* messagePage = new QWidget;
     tabs_->addTab(messagePage, QStringLiteral("Welcome Msg"));
@@ -148,6 +152,8 @@ void ConfigWindow::buildControls() {
     connect(setAllDefault_, &QPushButton::clicked, this, &ConfigWindow::onSetAllDefault);
     connect(standby_->lineEdit(), &QLineEdit::editingFinished, this,
             &ConfigWindow::onStandbyEdited);
+    // An entry chosen from the list takes the place of a kept stand-by byte.
+    connect(standby_, &QComboBox::activated, this, [this] { forgetKeptStandby(); });
 
     for (MessageEditor* message : {message1_, message2_}) {
         connect(message, &MessageEditor::changed, this, &ConfigWindow::schedulePreview);
@@ -235,7 +241,36 @@ void ConfigWindow::onSetAllDefault() {
 }
 
 void ConfigWindow::onStandbyEdited() {
+    const bool typed = standby_->currentText() != standby_->itemText(standby_->currentIndex());
     settleStandbyText();
+    if (typed) {
+        forgetKeptStandby();
+    }
+}
+
+void ConfigWindow::noteStandby() {
+    const std::uint8_t stored = image_.at(device::image_index::kStandby);
+    if (device::kStandbyList.has(stored)) {
+        forgetKeptStandby();
+        return;
+    }
+    keptStandby_ = stored;
+    standbyNote_->setText(
+        QStringLiteral("The stand-by byte read is %1, which this list does not have: it is kept "
+                       "as it is, and downloaded and saved unchanged, until an entry is chosen "
+                       "here.")
+            .arg(stored));
+    standbyNote_->setAccessibleDescription(standbyNote_->text());
+}
+
+void ConfigWindow::forgetKeptStandby() {
+    keptStandby_.reset();
+    standbyNote_->clear();
+    standbyNote_->setAccessibleDescription(QString());
+}
+
+StandbyByte ConfigWindow::standbyByte() const {
+    return keptStandby_ ? StandbyByte::Keep : StandbyByte::Fill;
 }
 
 void ConfigWindow::settleStandbyText() {

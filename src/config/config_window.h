@@ -105,6 +105,11 @@ private:
     // A typed stand-by text becomes the entry it names, or is refused and the previous entry
     // comes back; afterwards the list always has a selection.
     void settleStandbyText();
+    // A stand-by byte beyond the list, read by Get Setting or Load, is kept in the image as it
+    // is (a note beneath the list says so) until the operator chooses an entry.
+    void noteStandby();
+    void forgetKeptStandby();
+    StandbyByte standbyByte() const;
     // Redraws the preview once the events that are queued now have run, so that a burst of
     // changes (a mode switch converts every cell) draws it once.
     void schedulePreview();
@@ -118,6 +123,8 @@ private:
 
     device::SettingsImage image_;
     bool settlingStandby_ = false;
+    std::optional<std::uint8_t> keptStandby_;
+    QLabel* standbyNote_ = nullptr;
 
     QComboBox* comm_ = nullptr;
     QComboBox* baud_ = nullptr;

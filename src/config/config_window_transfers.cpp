@@ -67,7 +67,7 @@ void ConfigWindow::onDownload() {
     // The image is filled before the port is touched, so the window shows both messages in
     // hexadecimal afterwards whatever the port does. The character on the grid goes with it.
     udc_->storeDraft();
-    fillFromWindow(image(), takeWindowValues());
+    fillFromWindow(image(), takeWindowValues(), standbyByte());
     const auto choice = openWindowPort(*this);
     if (!choice) {
         return;
@@ -99,6 +99,7 @@ void ConfigWindow::onGetSetting() {
     image() = device::SettingsImage(result.reply);
     dialogs().message(fromUtf8(ui::kUploadOkText));
     applyWindowUpdate(windowUpdateFromImage(image()), true);
+    noteStandby();
     redrawCharacter();
     schedulePreview();
 }
@@ -115,7 +116,7 @@ void ConfigWindow::onSave() {
     // The stand-by time travels with the file like every other setting of the window, and so
     // does the character on the grid.
     udc_->storeDraft();
-    fillFromWindow(image(), takeWindowValues(), StandbyByte::Fill);
+    fillFromWindow(image(), takeWindowValues(), standbyByte());
     const std::string problem = file::writeSettingsFile(toPath(path), image().body());
     if (!problem.empty()) {
         dialogs().message(
@@ -143,6 +144,7 @@ void ConfigWindow::onLoad() {
     returnToFirstCharacter();
     image().setBody(*read.body);
     applyWindowUpdate(windowUpdateFromImage(image()), true);
+    noteStandby();
     redrawCharacter();
     schedulePreview();
 }

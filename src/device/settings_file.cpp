@@ -36,7 +36,7 @@ const OptionList& listAt(int imageIndex) {
 
 std::optional<int> firstBadListByte(const BodyBytes& body) {
     for (const int index : kListBytes) {
-        if (!listAt(index).has(bodyByte(body, index))) {
+        if (index != image_index::kStandby && !listAt(index).has(bodyByte(body, index))) {
             return index;
         }
     }

@@ -39,12 +39,14 @@ inline constexpr std::array<int, 5> kListBytes = {image_index::kStandby, image_i
 const OptionList& listAt(int imageIndex);
 
 // The image byte whose value is not a position of its list, or nothing when the body fits the
-// window's lists.
+// window's lists. The stand-by byte is not looked at: see listByteProblem.
 std::optional<int> firstBadListByte(const BodyBytes& body);
 
 // The check both tools make before a loaded file changes anything: every list byte a position
 // its list has. Empty when the body passes, otherwise which byte of the file, counted from 1,
-// holds what, in the window's words.
+// holds what, in the window's words. The stand-by byte is let through whatever it holds: the
+// display's own configuration tool saved it without a check (after a Get Setting, say), and the
+// files it wrote must still load; a value beyond the list is kept as it is.
 std::string listByteProblem(const BodyBytes& body);
 
 // What a save writes over `old` (the file's present bytes, empty for a new file): the body, and

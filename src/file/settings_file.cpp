@@ -64,7 +64,17 @@ std::string writeSettingsFile(const fs::path& path, const device::BodyBytes& bod
     if (const std::string what = notARegularFile(path); !what.empty()) {
         return "it is " + what + ", not a regular file";
     }
-    return saveFile(path, device::formatSettingsFile(body, presentBytes(path)));
+    const std::vector<std::uint8_t> present = presentBytes(path);
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > static_cast<std::uintmax_t>(device::kSettingsFileSize) &&
+        present.size() < size) {
+        // A longer file that may be written but not read: its bytes after the settings are kept
+        // where they are, unread, rather than cut off.
+        const std::vector<std::uint8_t> settings = device::formatSettingsFile(body, {});
+        return overwriteStart(path, settings);
+    }
+    return saveFile(path, device::formatSettingsFile(body, present));
 }
 
 }  // namespace vfd::file

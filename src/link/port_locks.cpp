@@ -25,6 +25,13 @@ namespace fs = std::filesystem;
 // as UUCP writes it, or "4242\nminicom\n..." as Qt does), or in old files four bytes of binary.
 // Zero when it names none.
 long lockedPid(const std::string& content) {
+    // Old programs wrote the process id as four bytes of binary; a text lock of four bytes
+    // ends with its line feed, and a binary one (a process id below 2^24) with a zero.
+    if (content.size() == sizeof(std::int32_t) && content.back() != '\n') {
+        std::int32_t binary = 0;
+        std::memcpy(&binary, content.data(), sizeof binary);
+        return binary;
+    }
     std::size_t i = 0;
     while (i < content.size() && std::isspace(static_cast<unsigned char>(content[i])) != 0) {
         ++i;
@@ -37,15 +44,7 @@ long lockedPid(const std::string& content) {
         ++i;
         ++digits;
     }
-    if (digits > 0) {
-        return pid;
-    }
-    if (content.size() == sizeof(std::int32_t)) {
-        std::int32_t binary = 0;
-        std::memcpy(&binary, content.data(), sizeof binary);
-        return binary;
-    }
-    return 0;
+    return digits > 0 ? pid : 0;
 }
 
 bool processLives(long pid) {
@@ -117,7 +116,8 @@ std::optional<LockHolder> portLockHolder(const std::string& device,
     std::optional<LockHolder> stuck;
     for (const std::string& folder : folders) {
         for (const std::string& name : lockFileNames(device)) {
-            const std::string path = folder + "/" + name;
+            std::string path = folder;
+            path.append("/").append(name);
             std::ifstream file(path, std::ios::binary);
             if (!file) {
                 continue;

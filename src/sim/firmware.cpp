@@ -203,6 +203,11 @@ void Firmware::process(std::uint8_t byte, std::int64_t nowMs, FeedResult& out) {
                 reply.reserve(kUploadReplyLength);
                 reply.push_back(options_.faults.badMarker ? kBadMarker : device::kReplyMarker);
                 reply.insert(reply.end(), settings_.begin(), settings_.end());
+                if (options_.faults.garbleSettings) {
+                    for (auto b = reply.begin() + 1; b != reply.end(); ++b) {
+                        *b ^= kGarbleMask;
+                    }
+                }
                 answer(ReplyKind::Upload, std::move(reply), nowMs, out);
             } else {
                 const std::uint8_t both[] = {kEsc, byte};

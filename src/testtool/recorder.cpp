@@ -97,7 +97,7 @@ Recorder::~Recorder() {
 }
 
 records::OpenResult Recorder::open() {
-    const records::OpenResult opened = store_->open();
+    records::OpenResult opened = store_->open();
     if (opened.setAside && onSetAside) {
         onSetAside(*opened.setAside);
     }
@@ -254,7 +254,7 @@ QString Recorder::useLineDatabase(const QString& conninfo) {
         return {};
     }
     lineSync_ = std::make_unique<records::LineSync>(*store_, lineDatabase_);
-    if (const QString problem = lineSync_->configurationProblem(); !problem.isEmpty()) {
+    if (QString problem = lineSync_->configurationProblem(); !problem.isEmpty()) {
         lineProblem_ = QStringLiteral("Line database: ") + problem;
         lineSync_.reset();
         return problem;

@@ -64,6 +64,8 @@ std::string_view shortUploadEnding(UploadUse use) {
             return ". The settings in the window were not changed.";
         case UploadUse::ReadBack:
             return " when the test image was read back.";
+        case UploadUse::Compare:
+            return ". Nothing was compared.";
         case UploadUse::File:
             break;
     }

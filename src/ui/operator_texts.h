@@ -105,8 +105,9 @@ Words unfinishedTestWords(const Words& why);
 Words wordsFor(const link::DownloadResult& result, const LineNames& line);
 
 // What an upload was for: the settings shown in the configuration window, the screen test's
-// read-back of its test image, or a settings file written from the command line.
-enum class UploadUse { Settings, ReadBack, File };
+// read-back of its test image, a settings file written from the command line, or a comparison
+// with what was sent or with a file (vfdctl's --verify and diff).
+enum class UploadUse { Settings, ReadBack, File, Compare };
 Words wordsFor(const link::UploadResult& result, const LineNames& line, UploadUse use);
 
 }  // namespace vfd::ui

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -142,6 +143,97 @@ TEST_F(Vfdctl, ADownloadToSeveralPortsGoesOnPastOneThatFailsAndSaysWhichFailed) 
     EXPECT_EQ(o["downloaded"].toInt(), 1);
     EXPECT_EQ(run.firstError(), ports[0].toObject()["message"].toString());
     EXPECT_EQ(contents(sim.statePath()), contents(file));
+}
+
+// "Write, then check": each display is read back after its download and named by its serial
+// number; one whose read-back differs says which fields, by the window's captions.
+TEST_F(Vfdctl, DownloadVerifyReadsEachDisplayBackAndNamesWhatDiffers) {
+    SimProcess& good = display(1, {"--serial", "VD000001"});
+    SimProcess& garbled = display(2, {"--serial", "VD000002", "--garble-settings"});
+    ASSERT_TRUE(good.started() && garbled.started());
+    const QString file = made("shop.vfd", {"--set", "charset=GERMANY", "--message1", "CHECKED"});
+    const Ran run = vfdctl({"download", file, "--port", "Com 1", "--port", "Com 2", "--verify"});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(lines[0], "Com 1  Download O.K ! Please restart !  verified, serial number VD000001");
+    EXPECT_TRUE(lines[1].startsWith(
+        "Com 2  Download O.K ! Please restart !  not as sent: Character Type, Command Mode"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("; serial number VD000002")) << lines[1].toStdString();
+    EXPECT_EQ(run.firstError(), "The display on Com 2 does not hold the settings that were sent.");
+
+    const QJsonArray ports =
+        vfdctl({"download", file, "--port", "Com 1", "--port", "Com 2", "--verify", "--json"})
+            .json()["ports"]
+            .toArray();
+    ASSERT_EQ(ports.size(), 2);
+    EXPECT_TRUE(ports[0].toObject()["verified"].toBool());
+    EXPECT_EQ(ports[0].toObject()["serialNumber"].toString(), "VD000001");
+    EXPECT_FALSE(ports[1].toObject()["verified"].toBool());
+    const QJsonObject first = ports[1].toObject()["differences"].toArray()[0].toObject();
+    EXPECT_EQ(first["field"].toString(), "Character Type");
+    EXPECT_EQ(first["sent"].toString(), "GERMANY");
+}
+
+TEST_F(Vfdctl, DiffSaysWhetherADisplayOrAFileHoldsTheSameSettings) {
+    SimProcess& sim = display(1);
+    ASSERT_TRUE(sim.started());
+    const QString held = made("held.vfd", {"--message1", "ON THE DISPLAY"});
+    const QString other = made("other.vfd", {"--message1", "SOMETHING ELSE"});
+    ASSERT_EQ(vfdctl({"download", held, "--port", "Com 1"}).exitCode, 0);
+
+    const Ran same = vfdctl({"diff", held, "--port", "Com 1"});
+    EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
+    EXPECT_EQ(same.out, held + " and Com 1 hold the same settings\n");
+    const Ran differ = vfdctl({"diff", other, "--port", "Com 1", "--json"});
+    EXPECT_EQ(differ.exitCode, 1) << differ.err.toStdString();
+    const QJsonArray found = differ.json()["differences"].toArray();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].toObject()["field"].toString(), "Welcome Msg 1");
+    EXPECT_TRUE(found[0].toObject()["first"].toString().startsWith("|SOMETHING ELSE"));
+    EXPECT_TRUE(found[0].toObject()["second"].toString().startsWith("|ON THE DISPLAY"));
+    EXPECT_TRUE(differ.err.isEmpty()) << "differences are an answer, not an error";
+
+    EXPECT_EQ(vfdctl({"diff", held, other}).exitCode, 1);
+    EXPECT_EQ(vfdctl({"diff", held, held}).exitCode, 0);
+    EXPECT_EQ(vfdctl({"diff", held}).exitCode, 2);
+    EXPECT_EQ(vfdctl({"diff", held, other, "--port", "Com 1"}).exitCode, 2);
+}
+
+// A reader that goes away (| head -c0) must not stop a batch halfway.
+TEST_F(Vfdctl, ABatchWhoseOutputPipeClosesStillDownloadsIntoEveryDisplay) {
+    SimProcess& first = display(1);
+    SimProcess& second = display(2);
+    ASSERT_TRUE(first.started() && second.started());
+    const QString file = made("batch.vfd", {"--message1", "EVERY ONE"});
+    QProcess p;
+    p.start(QStringLiteral("bash"),
+            {"-c",
+             "\"$1\" download \"$2\" --port \"Com 1\" --port \"Com 2\" | head -c0; "
+             "exit ${PIPESTATUS[0]}",
+             "bash", QStringLiteral(VFDCTL_PATH), file});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    // Not 141, killed by SIGPIPE: every display done, and the output said lost.
+    EXPECT_EQ(p.exitCode(), 8) << p.readAllStandardError().toStdString();
+    for (SimProcess* sim : {&first, &second}) {
+        EXPECT_EQ(contents(sim->statePath()), contents(file));
+    }
+}
+
+// A file name is taken as the bytes given: an old Latin-1 name is found in a UTF-8 locale.
+TEST_F(Vfdctl, AFileNameThatIsNotUtf8IsFound) {
+    const QString file = made("plain.vfd", {"--message1", "LATIN ONE"});
+    const std::string latin1 = dir.path().toStdString() + "/caf\xe9.vfd";
+    std::filesystem::copy_file(file.toStdString(), latin1);
+    QProcess p;
+    p.start(QStringLiteral("bash"), {"-c", "exec \"$1\" show \"$2/$(printf 'caf\\351.vfd')\"",
+                                     "bash", QStringLiteral(VFDCTL_PATH), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().contains("|LATIN ONE"));
+    // Qt's own removal of the folder would not find it by its name.
+    std::filesystem::remove(latin1);
 }
 
 TEST_F(Vfdctl, UploadSavesWhatTheDisplayHolds) {

@@ -453,9 +453,6 @@ TEST_F(FileFixture, CancelsAndBadFilesChangeNothing) {
     body[1] = 2;  // a line speed the list does not have
     writeFile("foreign.vfd", body);
     writeFile("short.vfd", std::vector<std::uint8_t>(125, 0));
-    auto standby = defaultBody();
-    standby[0] = 11;  // one more than the stand-by list has
-    writeFile("standby.vfd", standby);
     ASSERT_EQ(::mkfifo(path("pipe.vfd").toLocal8Bit().constData(), 0600), 0);
 
     save("");                 // save dialog cancelled
@@ -465,27 +462,52 @@ TEST_F(FileFixture, CancelsAndBadFilesChangeNothing) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
     load("foreign.vfd");
     load("short.vfd");
-    load("standby.vfd");
     load("pipe.vfd");  // refused at once: a read would wait for a writer for good
     load("missing.vfd");
-    EXPECT_EQ(dialogs.messages, (QStringList{"Error", "Error", "Error", "Error", "Error"}));
+    EXPECT_EQ(dialogs.messages, (QStringList{"Error", "Error", "Error", "Error"}));
     // Beneath each "Error": the file, and why.
-    ASSERT_EQ(dialogs.details.size(), 5);
+    ASSERT_EQ(dialogs.details.size(), 4);
     // A file that cannot hold settings says so first, then which byte of it is wrong in the
     // window's words.
     const QString reasons[] = {
         "can't be loaded: it is not a settings file of these tools (byte 2 of the file, "
         "BaudRate Select, is 2; the list has 0 to 1). Nothing was changed.",
         "it is not a settings file of these tools (it holds 125 bytes; a settings file has 126)",
-        "(byte 1 of the file, Time To enter Stand-by Status, is 11; the list has 0 to 10)",
         "named pipe, not a regular file", "No such file"};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(dialogs.details[i].startsWith(path("")));
         EXPECT_NE(dialogs.details[i].indexOf(reasons[i]), -1) << dialogs.details[i].toStdString();
     }
     EXPECT_EQ(window->image(), before);
     EXPECT_EQ(window->udcNumber(), 3);
     EXPECT_EQ(child<QComboBox>("Command")->currentIndex(), 4);
+}
+
+// The display's own tool saved the stand-by byte without a check: its files load, the byte is
+// kept as it is (the list keeps its entry, a note says so), and goes out and back unchanged
+// until the operator chooses an entry.
+TEST_F(FileFixture, AStandbyByteBeyondTheListIsKeptUntilAnEntryIsChosen) {
+    child<QComboBox>("standby")->setCurrentIndex(3);
+    auto older = defaultBody();
+    older[0] = 200;
+    older[7] = 'O';
+    writeFile("older.vfd", older);
+    load("older.vfd");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    EXPECT_EQ(child<QComboBox>("standby")->currentIndex(), 3);
+    EXPECT_TRUE(child<QLabel>("StandbyNote")
+                    ->text()
+                    .startsWith("The stand-by byte read is 200, which this list does not have"));
+    save("again.vfd");
+    EXPECT_EQ(bytesOf("again.vfd"), bytesOf("older.vfd"));
+
+    // An entry chosen from the list takes its place.
+    auto* standby = child<QComboBox>("standby");
+    standby->setCurrentIndex(5);
+    emit standby->activated(5);
+    EXPECT_TRUE(child<QLabel>("StandbyNote")->text().isEmpty());
+    save("chosen.vfd");
+    EXPECT_EQ(bytesOf("chosen.vfd")[0], 5);
 }
 
 TEST_F(FileFixture, SavingThroughALinkWritesTheFileItNames) {

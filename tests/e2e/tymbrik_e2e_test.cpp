@@ -113,6 +113,28 @@ TEST_F(TymbrikOnVirtualDisplay, EveryModelsScreenTestEndsOk) {
         << sim->output().toStdString();
 }
 
+// A file the display's own configuration tool saved with a stand-by byte beyond the list loads,
+// and a File Setting test downloads it as it is.
+TEST_F(TymbrikOnVirtualDisplay, AnOlderFileWithAStandbyByteBeyondTheListGoesUnchanged) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("older.vfd");
+    device::BodyBytes body{};
+    body[0] = 200;
+    body[5] = 1;
+    ASSERT_EQ(file::writeSettingsFile(file.toStdString(), body), "");
+    dialogs.files.push_back(file);
+    click("Command2");
+    ASSERT_TRUE(window->fileImage()) << dialogs.details.join(" | ").toStdString();
+    child<QRadioButton>(QStringLiteral("Option_EPSON_File"))->click();
+    click("ScreenTest");
+    ASSERT_EQ(shown.last(), "OK!") << shown.join(" | ").toStdString();
+    QFile stored(sim->statePath());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    QFile sent(file);
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), sent.readAll());
+}
+
 TEST_F(TymbrikOnVirtualDisplay, RangeButtonsAndFreeTextReachTheDisplay) {
     sim->markOutput();
     click("Command3");

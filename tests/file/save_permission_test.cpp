@@ -39,11 +39,13 @@ protected:
         ::chmod(QFile::encodeName(file).constData(), mode);
         return file;
     }
-    Probe run(const QString& file) {
+    Probe run(const QString& file, const QString& group = {}) {
         QProcess p;
         if (::geteuid() == 0) {
+            const QString groups =
+                group.isEmpty() ? QStringLiteral("--clear-groups") : "--groups=" + group;
             p.start(QStringLiteral("setpriv"),
-                    {"--reuid=65534", "--regid=65534", "--clear-groups", probe, file});
+                    {"--reuid=65534", "--regid=65534", groups, probe, file});
         } else {
             p.start(probe, {file});
         }
@@ -77,6 +79,66 @@ TEST_F(SavePermission, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     // The settings are new and the longer file's tail is kept.
     EXPECT_EQ(contentOf(file), QByteArray(126, '\x5A') + QByteArray(74, '\x11'));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A shared folder of the group "users" (100), and a saver who is in it: what colleagues rely on
+// stays as it was. Acting as another user with another group takes root.
+class SharedFolder : public SavePermission {
+protected:
+    void SetUp() override {
+        SavePermission::SetUp();
+        ASSERT_EQ(::geteuid(), 0u) << "saving as a member of a shared group is tried as root, "
+                                      "which can act as another user";
+        folder = shared.filePath(QStringLiteral("line"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, kUsers), 0);
+        ::chmod(QFile::encodeName(folder).constData(), 02775);
+    }
+    static struct stat statOf(const QString& file) {
+        struct stat info {};
+        ::stat(QFile::encodeName(file).constData(), &info);
+        return info;
+    }
+    static constexpr gid_t kUsers = 100;
+    QString folder;
+};
+
+TEST_F(SharedFolder, AColleaguesFileKeepsItsOwnerGroupModeAndLinks) {
+    const QString file = place(folder, "shop.vfd", 0664);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, kUsers), 0);
+    const QString other = folder + QStringLiteral("/shop-copy.vfd");
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+    const struct stat before = statOf(file);
+    const Probe p = run(file, QStringLiteral("100"));
+    EXPECT_EQ(p.exitCode, 0) << p.said.toStdString();
+    EXPECT_EQ(contentOf(file), QByteArray(126, '\x5A'));
+    EXPECT_EQ(contentOf(other), contentOf(file)) << "the hard link was broken";
+    const struct stat after = statOf(file);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_gid, kUsers);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+}
+
+TEST_F(SharedFolder, TheSaversOwnFileKeepsTheSharedGroupAndItsMode) {
+    const QString file = place(folder, "mine.vfd", 0664);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, kUsers), 0);
+    const Probe p = run(file, QStringLiteral("100"));
+    EXPECT_EQ(p.exitCode, 0) << p.said.toStdString();
+    EXPECT_EQ(contentOf(file), QByteArray(126, '\x5A'));
+    const struct stat after = statOf(file);
+    EXPECT_EQ(after.st_gid, kUsers) << "colleagues would lose write access";
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(SharedFolder, ALongerFileThatMayBeWrittenButNotReadIsNotCut) {
+    const QString file = place(folder, "sealed.vfd", 0200, 200);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, kUsers), 0);
+    const Probe p = run(file, QStringLiteral("100"));
+    EXPECT_EQ(p.exitCode, 0) << p.said.toStdString();
+    EXPECT_EQ(contentOf(file), QByteArray(126, '\x5A') + QByteArray(74, '\x11'));
 }
 
 }  // namespace

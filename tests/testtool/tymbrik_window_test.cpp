@@ -418,9 +418,6 @@ TEST_F(LoadSettingTest, CancelOrAFailedReadLeavesTheEarlierLoadInForce) {
     const auto image = window.fileImage();
     ASSERT_TRUE(image.has_value());
     files.write("short.vfd", Bytes(100, 0x01));
-    Bytes standby11 = asSettings(Bytes(126, 0x20));
-    standby11[0] = 11;
-    files.write("standby.vfd", standby11);
     files.write("random.vfd", counting(126, 0x9C));
 #ifndef _WIN32  // Windows has no named pipes among its files
     const std::string pipe = (files / "pipe.vfd").string();
@@ -442,10 +439,6 @@ TEST_F(LoadSettingTest, CancelOrAFailedReadLeavesTheEarlierLoadInForce) {
         {"short file", QString::fromStdString((files / "short.vfd").string()), true, {"Error"}},
         {"missing file", QString::fromStdString((files / "gone.vfd").string()), true, {"Error"}},
         {"a folder", QString::fromStdString(files.path().string()), true, {"Error"}},
-        {"a stand-by byte of 11",
-         QString::fromStdString((files / "standby.vfd").string()),
-         true,
-         {"Error"}},
         {"126 bytes that are no settings",
          QString::fromStdString((files / "random.vfd").string()),
          true,
@@ -483,8 +476,8 @@ TEST_F(LoadSettingTest, RefusedBytesNeverReachTheDisplayThroughAFileSettingTest)
     EXPECT_EQ(dialogs.messages, QStringList{"Error"});
     ASSERT_EQ(dialogs.details.size(), 1);
     EXPECT_NE(dialogs.details[0].indexOf(
-                  "it is not a settings file of these tools (byte 1 of the file, Time To "
-                  "enter Stand-by Status, is 156; the list has 0 to 10)"),
+                  "it is not a settings file of these tools (byte 2 of the file, BaudRate "
+                  "Select, is 157; the list has 0 to 1)"),
               -1)
         << dialogs.details[0].toStdString();
     forgetStartUp();
