@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "config/hex_text.h"
 #include "config/window_values.h"
+#include "device/hex.h"
 #include "device/option_lists.h"
 #include "device/settings_image.h"
 #include "fuzz_check.h"
@@ -31,7 +31,7 @@ inline void checkWindowUpdate(const device::SettingsImage& image) {
     auto shownAndRead = [](std::span<const std::uint8_t> bytes) {
         std::vector<std::string> cells;
         for (const std::uint8_t b : bytes) {
-            cells.push_back(config::hexByte(b));
+            cells.push_back(device::hexByte(b));
         }
         return config::joinAndPair(cells, static_cast<int>(bytes.size()));
     };

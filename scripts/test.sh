@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds, and runs every test: in a normal build, in a Release build and
-# with AddressSanitizer and UndefinedBehaviorSanitizer, with the formatting and clang-tidy checks
-# after the first. Warnings are errors in all three.
+# Installs what is missing, builds, and runs every test once, with the formatting and clang-tidy
+# checks: one build tree, for a change made now. Warnings are errors.
+#
+#   scripts/test.sh          the normal build (RelWithDebInfo): every test, then the lint
+#   scripts/test.sh --all    also a Release build (-O3, whose optimiser warns about what the others
+#                            never see) and an AddressSanitizer + UndefinedBehaviorSanitizer build,
+#                            each with every test; what CI runs
 set -euo pipefail
+all=0
+for argument in "$@"; do
+  case $argument in
+    --all) all=1 ;;
+    *)
+      echo "usage: scripts/test.sh [--all]" >&2
+      exit 2
+      ;;
+  esac
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
@@ -22,9 +36,24 @@ run_suite() {
 
 # Warnings are errors here, though not in a user's build.
 strict=-DVFD_WARNINGS_AS_ERRORS=ON
-run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$strict"
+# The lint runs beside the first tree's tests, at the lowest priority: most of those tests wait
+# on a port or a server, and the lint takes the processor while they do without slowing them.
+echo "== build $root/build"
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$strict"
+lint_log=$(mktemp)
+nice -n 19 "$root/scripts/lint.sh" "$root/build" >"$lint_log" 2>&1 &
+lint_pid=$!
+echo "== test $root/build (the lint runs beside)"
+ctest --test-dir "$root/build" --output-on-failure --timeout 300 -j2 || status=1
 echo "== lint"
-"$root/scripts/lint.sh" "$root/build" || status=1
+lint_status=0
+wait "$lint_pid" || lint_status=$?
+cat "$lint_log"
+rm -f "$lint_log"
+[ "$lint_status" = 0 ] || status=1
+if [ "$all" != 1 ]; then
+  exit $status
+fi
 # The optimiser of a Release build warns about things the others never see.
 if [ "${VFD_SKIP_RELEASE:-0}" != 1 ]; then
   run_suite "$root/build-release" -DCMAKE_BUILD_TYPE=Release "$strict"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/display_text.h"
 
+#include "device/hex.h"
+
 #include <cctype>
 
 #include "device/character_sets.h"
@@ -100,56 +102,27 @@ EncodedText encodeForDisplay(std::string_view text, int characterSet) {
 }
 
 std::string hexBytes(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const std::uint8_t b : bytes) {
-        if (!out.empty()) {
-            out += ' ';
-        }
-        out += kDigits[b >> 4U];
-        out += kDigits[b & 0x0FU];
-    }
-    return out;
+    return device::hexBytes(bytes);
 }
 
 std::string printableBytes(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     for (const std::uint8_t b : bytes) {
         if (b >= 0x20 && b < 0x7F && b != '\\') {
             out += static_cast<char>(b);
         } else {
-            out += "\\x";
-            out += kDigits[b >> 4U];
-            out += kDigits[b & 0x0FU];
+            out += "\\x" + device::hexByte(b);
         }
     }
     return out;
 }
 
 bool parseHexBytes(std::string_view text, std::vector<std::uint8_t>& out) {
-    std::vector<std::uint8_t> bytes;
-    int high = -1;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t') {
-            continue;
-        }
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isxdigit(u) == 0) {
-            return false;
-        }
-        const int value = std::isdigit(u) != 0 ? c - '0' : std::toupper(u) - 'A' + 10;
-        if (high < 0) {
-            high = value;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high * 16 + value));
-            high = -1;
-        }
-    }
-    if (high >= 0) {
+    auto bytes = device::parseHexBytes(text);
+    if (!bytes) {
         return false;
     }
-    out = std::move(bytes);
+    out = std::move(*bytes);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/json.h"
 
+#include "device/hex.h"
+
 #include <stdexcept>
 
 namespace vfd::cli {
@@ -38,7 +40,6 @@ Json& Json::push(Json value) {
 }
 
 std::string jsonQuoted(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out = "\"";
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
@@ -60,9 +61,7 @@ std::string jsonQuoted(std::string_view text) {
                 break;
             default:
                 if (b < 0x20 || b == 0x7F) {
-                    out += "\\u00";
-                    out += kDigits[b >> 4U];
-                    out += kDigits[b & 0x0FU];
+                    out += "\\u00" + device::hexByte(b);
                 } else {
                     out += c;
                 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "device/option_lists.h"
 #include "link/qt/qt_clock.h"
 #include "link/qt/qt_serial_port.h"
+#include "ui/accessible_keys.h"
 #include "ui/exchange_guard.h"
 #include "ui/operator_texts.h"
 #include "ui/port_identity.h"
@@ -45,7 +47,7 @@ QComboBox* makeList(const char* name, const QString& spoken, bool typed, QWidget
 void addListRow(QFormLayout* form, const QString& caption, QComboBox* box) {
     auto* label = new QLabel(caption, box->parentWidget());
     label->setBuddy(box);
-    label->setAccessibleName(caption.trimmed());
+    label->setAccessibleName(ui::plainCaption(caption).trimmed());
     form->addRow(label, box);
 }
 
@@ -56,6 +58,8 @@ ConfigWindow::ConfigWindow(ConfigWindowServices services, QWidget* parent)
       endProgram_(std::move(services.endProgram)),
       services_(std::move(services), this, kProgramCaption) {
     setWindowTitle(kProgramCaption);
+    // A screen reader hears every check box's keyboard letter, as it hears a button's.
+    ui::reportCheckBoxKeys();
     buildControls();
 
     fillOptionLists();
@@ -75,17 +79,18 @@ void ConfigWindow::buildControls() {
     frame3->setObjectName(QStringLiteral("Frame3"));
     auto* linkForm = new QFormLayout(frame3);
     comm_ = makeList("Comm", QStringLiteral("Com Port Select"), true, frame3);
-    addListRow(linkForm, fromUtf8(ui::kPortListCaption), comm_);
+    // Each control's keyboard letter (Alt and the letter), none used twice in the window.
+    addListRow(linkForm, ui::withMnemonicOn(fromUtf8(ui::kPortListCaption), u't'), comm_);
     linkForm->addRow(nullptr, new ui::PortIdentityLine(comm_, services_.ports(), frame3));
     baud_ = makeList("Baud", QStringLiteral("Baud Rate"), true, frame3);
-    addListRow(linkForm, QStringLiteral("Baud Rate :"), baud_);
-    getSetting_ = makeButton("GetSetting", QStringLiteral("Get Setting From VFD"), frame3);
+    addListRow(linkForm, QStringLiteral("&Baud Rate :"), baud_);
+    getSetting_ = makeButton("GetSetting", QStringLiteral("&Get Setting From VFD"), frame3);
     linkForm->addRow(getSetting_);
 
-    download_ = makeButton("Download", QStringLiteral("Download Setting To VFD"), this);
-    save_ = makeButton("Save", QStringLiteral("Save"), this);
-    load_ = makeButton("Load", QStringLiteral("Load"), this);
-    setAllDefault_ = makeButton("SetAllDefault", QStringLiteral("Set All Default"), this);
+    download_ = makeButton("Download", QStringLiteral("&Download Setting To VFD"), this);
+    save_ = makeButton("Save", QStringLiteral("&Save"), this);
+    load_ = makeButton("Load", QStringLiteral("&Load"), this);
+    setAllDefault_ = makeButton("SetAllDefault", QStringLiteral("Set All De&fault"), this);
     auto* commands = new QVBoxLayout;
     for (QPushButton* button : {download_, save_, load_, setAllDefault_}) {
         commands->addWidget(button);
@@ -102,16 +107,16 @@ void ConfigWindow::buildControls() {
     tabs_->addTab(commandPage, QStringLiteral("Command Setting"));
     auto* commandForm = new QFormLayout(commandPage);
     char_ = makeList("Char", QStringLiteral("Character Type"), false, commandPage);
-    addListRow(commandForm, QStringLiteral(" Character Type :"), char_);
+    addListRow(commandForm, QStringLiteral(" Character T&ype :"), char_);
     command_ = makeList("Command", QStringLiteral("Command Mode"), false, commandPage);
-    addListRow(commandForm, QStringLiteral("Command Mode :"), command_);
+    addListRow(commandForm, QStringLiteral("Command &Mode :"), command_);
     baudRate_ = makeList("BaudRate", QStringLiteral("BaudRate Select"), false, commandPage);
-    addListRow(commandForm, QStringLiteral("BaudRate Select :"), baudRate_);
+    addListRow(commandForm, QStringLiteral("Ba&udRate Select :"), baudRate_);
     passthru_ = makeList("Passthru", QStringLiteral("Passthru Mode"), false, commandPage);
-    addListRow(commandForm, QStringLiteral(" Passthru Mode :"), passthru_);
+    addListRow(commandForm, QStringLiteral(" &Passthru Mode :"), passthru_);
     standby_ =
         makeList("standby", QStringLiteral("Time To enter Stand-by Status"), true, commandPage);
-    addListRow(commandForm, QStringLiteral("Time To enter Stand-by Status(around) :"), standby_);
+    addListRow(commandForm, QStringLiteral("Time To e&nter Stand-by Status(around) :"), standby_);
     standbyNote_ =
         ui::makeLabel("StandbyNote", QString(), QStringLiteral("Stand-by note"), commandPage);
     standbyNote_->setWordWrap(true);
@@ -130,6 +135,8 @@ void ConfigWindow::buildControls() {
     const int udcTab = tabs_->addTab(udc_, QStringLiteral("  "));
     // The page's caption is two blanks; a screen reader still needs a word for it.
     tabs_->tabBar()->setAccessibleTabName(udcTab, kUdcTitle);
+    // The page a refused character's note points to.
+    udc_->setAccessibleName(QStringLiteral("Character page"));
     tabs_->setTabToolTip(udcTab, kUdcTitle);
 
     auto* top = new QHBoxLayout;
@@ -144,6 +151,20 @@ void ConfigWindow::buildControls() {
     // What the window is doing while it talks to a display, and what it waits for.
     status_ = ui::makeLabel("Status", QString(), QStringLiteral("Status"), this);
     layout->addWidget(status_);
+
+    // The usual keys for the next and the previous page work from anywhere in the window, a list
+    // with the focus included (a list would otherwise take Ctrl+PageDown as PageDown and change
+    // its entry without a word).
+    const std::pair<QKeyCombination, int> pageKeys[] = {
+        {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::Key_PageUp, -1},
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+    };
+    for (const auto& [key, step] : pageKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { turnPage(step); });
+    }
 
     connect(download_, &QPushButton::clicked, this, &ConfigWindow::onDownload);
     connect(getSetting_, &QPushButton::clicked, this, &ConfigWindow::onGetSetting);
@@ -366,10 +387,36 @@ QString ConfigWindow::baudText() const {
     return baud_->currentText();
 }
 
-void ConfigWindow::setBusy(bool busy) {
-    for (QPushButton* button : {download_, getSetting_, save_, load_, setAllDefault_}) {
+void ConfigWindow::setBusy(bool busy, QWidget* pressed) {
+    const QList<QWidget*> buttons = {download_, getSetting_, save_, load_, setAllDefault_};
+    // Disabling the button that has the focus passes the focus on (to the page tabs), and the
+    // operator's next Space or Enter would land there: the focus is put back afterwards. A
+    // button's letter clicks it without moving the focus, which may be in a cell that the
+    // exchange hides; then the button pressed takes it, not whatever follows the cell.
+    if (busy) {
+        focusBeforeBusy_ = focusWidget();
+        pressedWhenBusy_ = pressed;
+    }
+    for (QWidget* button : buttons) {
         button->setEnabled(!busy);
     }
+    if (busy) {
+        return;
+    }
+    QWidget* back = focusBeforeBusy_;
+    if (back == nullptr || !back->isVisible() || !back->isEnabled()) {
+        back = pressedWhenBusy_;
+    }
+    if (back != nullptr) {
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    focusBeforeBusy_ = nullptr;
+    pressedWhenBusy_ = nullptr;
+}
+
+void ConfigWindow::turnPage(int step) {
+    const int count = tabs_->count();
+    tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
 }
 
 void ConfigWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -70,8 +71,10 @@ public:
     device::Date today() const { return services_.today(); }
     const link::PortLookup& portLookup() const { return services_.ports(); }
 
-    // While an exchange runs, the buttons that would start another one are disabled.
-    void setBusy(bool busy);
+    // While an exchange runs, the buttons that would start another one are disabled. Afterwards
+    // the focus goes back where it was, or to the button pressed (`pressed`) when that control
+    // is gone from view (a message line the exchange turned to hexadecimal).
+    void setBusy(bool busy, QWidget* pressed = nullptr);
     // The line that says what the window is doing while it talks to a display.
     QLabel* statusLine() const { return status_; }
 
@@ -105,6 +108,8 @@ private:
     // A typed stand-by text becomes the entry it names, or is refused and the previous entry
     // comes back; afterwards the list always has a selection.
     void settleStandbyText();
+    // Shows the next page (1) or the one before (-1), round.
+    void turnPage(int step);
     // A stand-by byte beyond the list, read by Get Setting or Load, is kept in the image as it
     // is (a note beneath the list says so) until the operator chooses an entry.
     void noteStandby();
@@ -123,6 +128,8 @@ private:
 
     device::SettingsImage image_;
     bool settlingStandby_ = false;
+    QPointer<QWidget> focusBeforeBusy_;
+    QPointer<QWidget> pressedWhenBusy_;
     std::optional<std::uint8_t> keptStandby_;
     QLabel* standbyNote_ = nullptr;
 

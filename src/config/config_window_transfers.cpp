@@ -25,10 +25,10 @@ constexpr int kDownloadSettleMs = 1000;  // the display needs a moment before it
 // The window stays alive meanwhile and takes no input (see ui::ExchangeGuard).
 class BusyScope {
 public:
-    explicit BusyScope(ConfigWindow& window)
+    BusyScope(ConfigWindow& window, QWidget* pressed)
         : window_(window),
           guard_(window, window.clock(), window.statusLine(), window.commText(), {}) {
-        window_.setBusy(true);
+        window_.setBusy(true, pressed);
     }
     ~BusyScope() { window_.setBusy(false); }
     BusyScope(const BusyScope&) = delete;
@@ -63,7 +63,7 @@ std::filesystem::path toPath(const QString& name) {
 }  // namespace
 
 void ConfigWindow::onDownload() {
-    BusyScope busy(*this);
+    BusyScope busy(*this, download_);
     // The image is filled before the port is touched, so the window shows both messages in
     // hexadecimal afterwards whatever the port does. The character on the grid goes with it.
     udc_->storeDraft();
@@ -81,7 +81,7 @@ void ConfigWindow::onDownload() {
 }
 
 void ConfigWindow::onGetSetting() {
-    BusyScope busy(*this);
+    BusyScope busy(*this, getSetting_);
     const auto choice = openWindowPort(*this);
     if (!choice) {
         return;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "device/hex.h"
 #include "sim/firmware.h"
 #include "sim/vfd_view.h"
 
@@ -61,7 +62,8 @@ void DisplayPreview::showSettings(const device::BodyBytes& body,
     view_->setScreen(&firmware_->screen());
     shownRevision_ = firmware_->screen().revision();
     view_->setMarkedCode(draftCode);
-    const QString code = draftCode ? QString::number(*draftCode, 16).toUpper() : QString();
+    const QString code =
+        draftCode ? QString::fromStdString(device::hexNoPad(*draftCode)) : QString();
     const QString note =
         draftCode ? kPlainNote + QStringLiteral(
                                      " Amber: the character 0x%1 as drawn on the grid, "

@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/hex_text.h"
+#include "device/hex.h"
 #include "device/settings_image.h"
 #include "ui/code_page.h"
 #include "ui/display_text_validator.h"
@@ -54,6 +54,12 @@ struct LineNames {
     const char* charRuler;
     const char* spoken;  // what a screen reader calls the line
     std::array<const char*, 10> rulerMarks;
+    // The captions with their keyboard letters, none used twice in the window: the lower line's
+    // entry options have none left and are reached with Tab.
+    const char* scrollCaption;
+    const char* clearCaption;
+    const char* hexCaption;
+    const char* asciiCaption;
 };
 
 // Ruler marks: the first mark of a row sits at the row's left edge, the others over every fifth
@@ -70,7 +76,11 @@ const std::array<LineNames, 2> kLines = {{
      "Label_L1H1",
      "Label_L1A1",
      "Welcome Msg 1",
-     {"0", "5", "10", "15", "20", nullptr, nullptr, nullptr, nullptr, nullptr}},
+     {"0", "5", "10", "15", "20", nullptr, nullptr, nullptr, nullptr, nullptr},
+     "S&croll",
+     "Cl&ear",
+     "&Hex",
+     "ASC&II"},
     {"Frame2",
      "Welcome Msg 2 ",
      "Scrolllowline",
@@ -82,35 +92,19 @@ const std::array<LineNames, 2> kLines = {{
      "Label_L2H1",
      "Label_L2A1",
      "Welcome Msg 2",
-     {"0", "5", "10", "15", "20", "21", "25", "30", "35", "40"}},
+     {"0", "5", "10", "15", "20", "21", "25", "30", "35", "40"},
+     "Scr&oll",
+     "Cle&ar",
+     "Hex",
+     "ASCII"},
 }};
 
 QString indexed(const char* array, int index) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
 }
 
-// Hexadecimal cells accept any text; whatever is not a digit counts 0 when they are read. A
-// character outside ASCII is never a digit, and it must still take exactly one place in the
-// joined text, or every later pair would shift differently from what the operator sees.
-std::string digitText(const QString& cell) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(cell.size()));
-    for (const QChar c : cell) {
-        out += c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?';
-    }
-    return out;
-}
-
-std::uint8_t cellByte(const QString& cell) {
-    const std::string digits = digitText(cell);
-    const std::string_view view(digits);
-    const auto high = strToDec(view.substr(0, std::min<std::size_t>(1, view.size())));
-    const auto low = view.size() > 1 ? strToDec(view.substr(1, 1)) : std::uint8_t{0};
-    return static_cast<std::uint8_t>(high * 16 + low);
-}
-
 bool isHexDigit(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    return c.unicode() < 0x80 && device::isHexDigit(static_cast<char>(c.unicode()));
 }
 
 // Hexadecimal cells take only hexadecimal digits, written in upper case; anything else would be
@@ -134,14 +128,13 @@ private:
     std::function<void(QChar)> refused_;
 };
 
-const char* const kCodeProperty = "displayCode";
-
 }  // namespace
 
 MessageEditor::MessageEditor(int line, QWidget* parent)
     : QGroupBox(parent),
       line_(line),
-      length_(line == 1 ? device::kMessage1Length : device::kMessage2Length) {
+      length_(line == 1 ? device::kMessage1Length : device::kMessage2Length),
+      cells_(length_) {
     Q_ASSERT(line == 1 || line == 2);
     const LineNames& names = kLines[static_cast<std::size_t>(line - 1)];
     const QString spoken = QLatin1String(names.spoken);
@@ -150,16 +143,16 @@ MessageEditor::MessageEditor(int line, QWidget* parent)
     setTitle(QLatin1String(names.title));
     setAccessibleName(spoken);
 
-    scroll_ = new QCheckBox(QStringLiteral("Scroll"), this);
+    scroll_ = new QCheckBox(QLatin1String(names.scrollCaption), this);
     scroll_->setObjectName(QLatin1String(names.scroll));
     scroll_->setAccessibleName(spoken + QStringLiteral(" Scroll"));
-    hexOption_ = new QRadioButton(QStringLiteral("Hex"), this);
+    hexOption_ = new QRadioButton(QLatin1String(names.hexCaption), this);
     hexOption_->setObjectName(QLatin1String(names.hexOption));
     hexOption_->setAccessibleName(spoken + QStringLiteral(" Hex entry"));
-    asciiOption_ = new QRadioButton(QStringLiteral("ASCII"), this);
+    asciiOption_ = new QRadioButton(QLatin1String(names.asciiCaption), this);
     asciiOption_->setObjectName(QLatin1String(names.asciiOption));
     asciiOption_->setAccessibleName(spoken + QStringLiteral(" ASCII entry"));
-    clear_ = new QPushButton(ui::fromUtf8(ui::kClearCaption), this);
+    clear_ = new QPushButton(QLatin1String(names.clearCaption), this);
     clear_->setObjectName(QLatin1String(names.clear));
     clear_->setAccessibleName(QStringLiteral("Clear ") + spoken);
 
@@ -180,9 +173,9 @@ MessageEditor::MessageEditor(int line, QWidget* parent)
     const int cellWidth = QFontMetrics(fixed).horizontalAdvance(QStringLiteral("WW")) + 14;
     // A character cell takes only characters the display's character set shows, so every
     // character that reaches a cell has exactly one code and the display shows what was typed.
-    auto* charValidator =
-        new ui::DisplayTextValidator([this]() -> const ui::CodePage& { return *page_; },
-                                     [this](QChar c) { refuse(c, Entry::Ascii); }, this);
+    auto* charValidator = new ui::DisplayTextValidator(
+        [this]() -> const ui::CodePage& { return cells_.characterSet(); },
+        [this](QChar c) { refuse(c, Entry::Ascii); }, this);
     auto* hexValidator = new HexDigitValidator([this](QChar c) { refuse(c, Entry::Hex); }, this);
 
     // Hexadecimal and character cells share their grid places: only one row is ever visible, so
@@ -220,6 +213,8 @@ MessageEditor::MessageEditor(int line, QWidget* parent)
             chr->setMaxLength(1);
             chr->setValidator(charValidator);
             for (QLineEdit* cell : {hex, chr}) {
+                // The row is one stop for the Tab key: it enters at the first cell.
+                cell->setFocusPolicy(k == 1 ? Qt::StrongFocus : Qt::ClickFocus);
                 cell->installEventFilter(this);
                 cell->setFont(fixed);
                 cell->setFixedWidth(cellWidth);
@@ -241,7 +236,9 @@ MessageEditor::MessageEditor(int line, QWidget* parent)
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("L%1Note").arg(line));
     note_->setAccessibleName(spoken + QStringLiteral(" note"));
-    note_->setFixedHeight(note_->fontMetrics().height());
+    // Two lines: a refused character's note also says how a user-defined character can show it.
+    note_->setWordWrap(true);
+    note_->setFixedHeight(2 * note_->fontMetrics().lineSpacing());
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
@@ -250,21 +247,73 @@ MessageEditor::MessageEditor(int line, QWidget* parent)
 
     connect(hexOption_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            switchToHex();
+            switchTo(Entry::Hex);
         }
     });
     connect(asciiOption_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            switchToAscii();
+            switchTo(Entry::Ascii);
         }
     });
     connect(clear_, &QPushButton::clicked, this, &MessageEditor::clear);
     connect(scroll_, &QCheckBox::toggled, this, &MessageEditor::changed);
     connect(hexOption_, &QRadioButton::toggled, this, &MessageEditor::changed);
     for (QLineEdit* cell : hexCells_ + charCells_) {
-        connect(cell, &QLineEdit::textChanged, this, &MessageEditor::changed);
+        connect(cell, &QLineEdit::textChanged, this, [this, cell] {
+            cellEdited(cell);
+            emit changed();
+        });
         connect(cell, &QLineEdit::textEdited, note_, &QLabel::clear);
     }
+    // The keyboard meets the scroll box, the entry, the cells and then Clear: choosing the entry
+    // and typing the text are next to each other.
+    QWidget::setTabOrder(charCells_.back(), clear_);
+    refresh();
+}
+
+void MessageEditor::cellEdited(QLineEdit* cell) {
+    if (refreshing_) {
+        return;
+    }
+    if (const qsizetype i = hexCells_.indexOf(cell); i >= 0) {
+        cells_.setHexText(static_cast<int>(i), cell->text());
+    } else if (const qsizetype j = charCells_.indexOf(cell); j >= 0) {
+        // The validator lets through only characters the set has.
+        cells_.setCharText(static_cast<int>(j), cell->text());
+    }
+}
+
+void MessageEditor::refresh() {
+    refreshing_ = true;
+    const bool ascii = cells_.entry() == Entry::Ascii;
+    for (int i = 0; i < length_; ++i) {
+        const QString hex = cells_.hexText(i);
+        const QString chr = cells_.charText(i);
+        if (hexCells_[i]->text() != hex) {
+            hexCells_[i]->setText(hex);
+        }
+        if (charCells_[i]->text() != chr) {
+            charCells_[i]->setText(chr);
+        }
+        hexCells_[i]->setVisible(!ascii);
+        charCells_[i]->setVisible(ascii);
+    }
+    for (QLabel* label : hexRuler_) {
+        label->setVisible(!ascii);
+    }
+    for (QLabel* label : charRuler_) {
+        label->setVisible(ascii);
+    }
+    (ascii ? asciiOption_ : hexOption_)->setChecked(true);
+    refreshing_ = false;
+}
+
+void MessageEditor::switchTo(Entry entry) {
+    if (refreshing_) {
+        return;
+    }
+    cells_.switchTo(entry);
+    refresh();
 }
 
 void MessageEditor::refuse(QChar c, Entry in) {
@@ -272,52 +321,14 @@ void MessageEditor::refuse(QChar c, Entry in) {
         in == Entry::Hex
             ? QStringLiteral("\u201C%1\u201D is not a hexadecimal digit (0 to 9, A to F).")
                   .arg(QString(c))
-            : ui::refusedCharacterNote(c, *page_));
+            : ui::refusedCharacterNote(c, cells_.characterSet(),
+                                       ui::UserCharacters::OnTheCharacterPage));
 }
 
 void MessageEditor::setCharacterSet(device::CharacterSet set) {
-    const ui::CodePage& next = ui::CodePage::of(set);
-    if (&next == page_) {
-        return;
-    }
     // The codes stay; the characters change to what the display shows for them with the set.
-    std::vector<std::optional<std::uint8_t>> codes;
-    codes.reserve(static_cast<std::size_t>(length_));
-    for (int i = 0; i < length_; ++i) {
-        codes.push_back(charCellCode(i));
-    }
-    page_ = &next;
-    for (int i = 0; i < length_; ++i) {
-        const auto& code = codes[static_cast<std::size_t>(i)];
-        if (code) {
-            showCode(charCells_[i], *code);
-        } else if (!charCells_[i]->text().isEmpty()) {
-            charCells_[i]->clear();
-        }
-    }
-}
-
-void MessageEditor::showCode(QLineEdit* cell, std::uint8_t code) {
-    cell->setText(code == 0 ? QString() : QString(page_->toChar(code)));
-    cell->setProperty(kCodeProperty, code == 0 ? QVariant() : QVariant(int{code}));
-}
-
-std::optional<std::uint8_t> MessageEditor::charCellCode(int i) const {
-    const QLineEdit* cell = charCells_[i];
-    const QString text = cell->text();
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    // A cell filled from a byte keeps that byte while it shows the byte's character: several
-    // codes may show one character (GERMANY shows Ä at 0x5B and at 0x8E).
-    const QVariant shown = cell->property(kCodeProperty);
-    if (shown.isValid()) {
-        const auto code = static_cast<std::uint8_t>(shown.toInt());
-        if (QString(page_->toChar(code)) == text) {
-            return code;
-        }
-    }
-    return page_->toCode(text.front());
+    cells_.setCharacterSet(ui::CodePage::of(set));
+    refresh();
 }
 
 // Each cell keeps its own limit, but the row types like one field: a keystroke in a full cell goes
@@ -367,6 +378,46 @@ bool MessageEditor::keyInCell(const QList<QLineEdit*>& row, int at, QKeyEvent* k
     const bool atStart = plain && cell->cursorPosition() == 0;
     const bool atEnd = plain && cell->cursorPosition() == cell->text().size();
     const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    auto moveTo = [&](int i, bool toEnd) {
+        QLineEdit* target = row[std::clamp(i, 0, static_cast<int>(row.size()) - 1)];
+        target->setFocus(Qt::OtherFocusReason);
+        if (toEnd) {
+            target->end(false);
+        } else {
+            target->home(false);
+        }
+        return true;
+    };
+    // Shift+Tab leaves the row whichever cell has the focus (Tab does so by itself: only the
+    // first cell is a Tab stop).
+    if (key->key() == Qt::Key_Backtab ||
+        (key->key() == Qt::Key_Tab && (modifiers & Qt::ShiftModifier) != 0)) {
+        leaveBackwards(row);
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Home) {
+        return moveTo(0, false);
+    }
+    if (modifiers == Qt::NoModifier && key->key() == Qt::Key_End) {
+        // After the last cell that holds something, where typing goes on.
+        int last = -1;
+        for (int i = 0; i < row.size(); ++i) {
+            if (!row[i]->text().isEmpty()) {
+                last = i;
+            }
+        }
+        const bool full = last >= 0 && row[last]->text().size() >= row[last]->maxLength();
+        return moveTo(last < 0 ? 0 : last + (full && last + 1 < row.size() ? 1 : 0),
+                      !(full && last + 1 < row.size()));
+    }
+    // The lower line's two rows of twenty: Up and Down move between them.
+    if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+        const int other = at + (key->key() == Qt::Key_Down ? kCellsPerRow : -kCellsPerRow);
+        if (other >= 0 && other < row.size()) {
+            return moveTo(other, false);
+        }
+        return true;
+    }
     if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Left && atStart && before) {
         before->setFocus(Qt::OtherFocusReason);
         before->end(false);
@@ -426,7 +477,7 @@ void MessageEditor::spread(int k, const QString& text) {
             if (!c.isPrint()) {
                 continue;
             }
-            if (!page_->toCode(c)) {
+            if (!cells_.characterSet().toCode(c)) {
                 refuse(c, Entry::Ascii);
                 continue;
             }
@@ -438,16 +489,28 @@ void MessageEditor::spread(int k, const QString& text) {
         if (i >= row.size()) {
             break;
         }
-        row[i]->setText(piece);
+        if (hex) {
+            cells_.setHexText(i, piece);
+        } else {
+            cells_.setCharText(i, piece);
+        }
         ++i;
     }
+    refresh();
+    emit changed();
     QLineEdit* last = row[std::min<qsizetype>(i, row.size() - 1)];
     last->setFocus(Qt::OtherFocusReason);
     last->end(false);
 }
 
+void MessageEditor::leaveBackwards(const QList<QLineEdit*>& row) {
+    // The same step back as Shift+Tab from the row's one Tab stop, its first cell.
+    row.front()->setFocus(Qt::OtherFocusReason);
+    focusNextPrevChild(false);
+}
+
 MessageEditor::Entry MessageEditor::entry() const {
-    return asciiOption_->isChecked() ? Entry::Ascii : Entry::Hex;
+    return cells_.entry();
 }
 
 void MessageEditor::selectHex() {
@@ -458,87 +521,28 @@ void MessageEditor::selectAscii() {
     asciiOption_->setChecked(true);
 }
 
-void MessageEditor::switchToAscii() {
-    for (QLabel* label : hexRuler_) {
-        label->setVisible(false);
-    }
-    for (int i = 0; i < length_; ++i) {
-        QLineEdit* chr = charCells_[i];
-        QLineEdit* hex = hexCells_[i];
-        chr->setVisible(true);
-        showCode(chr, cellByte(hex->text()));
-        hex->clear();
-        hex->setVisible(false);
-    }
-    for (QLabel* label : charRuler_) {
-        label->setVisible(true);
-    }
-}
-
-void MessageEditor::switchToHex() {
-    for (QLabel* label : charRuler_) {
-        label->setVisible(false);
-    }
-    for (int i = 0; i < length_; ++i) {
-        QLineEdit* chr = charCells_[i];
-        QLineEdit* hex = hexCells_[i];
-        hex->setVisible(true);
-        // An empty character cell keeps the hexadecimal cell as it is; by the time the row is
-        // switched that cell is empty anyway.
-        if (const auto code = charCellCode(i)) {
-            hex->setText(QString::fromStdString(hexByte(*code)));
-        }
-        chr->clear();
-        chr->setProperty(kCodeProperty, QVariant());
-        chr->setVisible(false);
-    }
-    for (QLabel* label : hexRuler_) {
-        label->setVisible(true);
-    }
-}
-
 void MessageEditor::clear() {
-    for (QLineEdit* cell : entry() == Entry::Ascii ? charCells_ : hexCells_) {
-        cell->clear();
-    }
+    cells_.clear();
+    refresh();
 }
 
 std::vector<std::uint8_t> MessageEditor::takeBytes() {
     selectHex();
-    return peekBytes();
+    return cells_.peekBytes();
 }
 
 std::vector<std::uint8_t> MessageEditor::peekBytes() const {
-    // A character cell reads as the hexadecimal cell that switching to hexadecimal entry would
-    // make of it; an empty one as an empty cell.
-    const bool ascii = entry() == Entry::Ascii;
-    std::vector<std::string> cells;
-    cells.reserve(static_cast<std::size_t>(length_));
-    for (int i = 0; i < length_; ++i) {
-        if (!ascii) {
-            cells.push_back(digitText(hexCells_[i]->text()));
-            continue;
-        }
-        const auto code = charCellCode(i);
-        cells.push_back(code ? hexByte(*code) : std::string());
-    }
-    return joinAndPair(cells, length_);
+    return cells_.peekBytes();
 }
 
 void MessageEditor::showBytes(std::span<const std::uint8_t> bytes) {
-    selectHex();
-    for (int i = 0; i < length_; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const std::uint8_t value = at < bytes.size() ? bytes[at] : 0;
-        hexCells_[i]->setText(QString::fromStdString(hexByte(value)));
-    }
+    cells_.showBytes(bytes);
+    refresh();
 }
 
 void MessageEditor::setCharacters(const QString& text) {
-    for (int i = 0; i < length_; ++i) {
-        charCells_[i]->setText(i < text.size() ? QString(text[i]) : QString());
-        charCells_[i]->setProperty(kCodeProperty, QVariant());
-    }
+    cells_.setCharacters(text);
+    refresh();
 }
 
 bool MessageEditor::scrolls() const {

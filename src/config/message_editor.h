@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "config/message_line.h"
 #include "device/settings_image.h"
 #include "ui/code_page.h"
 
@@ -24,13 +25,14 @@ namespace vfd::config {
 // cell or as one character a cell, with its "Scroll" box and "Clear" button. Line 1 is the upper
 // line of the display (20 positions), line 2 the lower line (40 positions, in two rows of 20).
 //
-// Only the hexadecimal cells ever carry the message into or out of the settings image; the
-// character cells are an entry aid and are converted into hexadecimal cells whenever the line is
-// switched back. Exactly one of the two rows is visible, and the hidden one is always empty.
+// The cells show and edit a MessageLine, which holds the line and its rules; exactly one of the
+// two rows is visible, and the hidden one is always empty. For the keyboard the row is one
+// control: Tab enters it at its first cell and leaves it from any cell, the arrows, Home and End
+// move between the cells, typing fills a cell and moves on, and Backspace goes back.
 class MessageEditor : public QGroupBox {
     Q_OBJECT
 public:
-    enum class Entry { Hex, Ascii };
+    using Entry = MessageLine::Entry;
 
     // `line` is 1 or 2.
     explicit MessageEditor(int line, QWidget* parent = nullptr);
@@ -39,6 +41,7 @@ public:
     int length() const { return length_; }
 
     Entry entry() const;
+    const MessageLine& model() const { return cells_; }
     // Both select the option as a click would; the conversion runs only when the mode changes.
     void selectHex();
     void selectAscii();
@@ -92,11 +95,13 @@ private:
     void spread(int k, const QString& text);
     bool keyInCell(const QList<QLineEdit*>& row, int at, QKeyEvent* key);
     void refuse(QChar c, Entry in);
-    void showCode(QLineEdit* cell, std::uint8_t code);
-    // The code of character cell i (from 0), nothing for an empty cell.
-    std::optional<std::uint8_t> charCellCode(int i) const;
-    void switchToAscii();
-    void switchToHex();
+    // The cells, the rulers and the options as the line holds them now.
+    void refresh();
+    // A cell the operator typed into (or that a key moved on to) tells the line.
+    void cellEdited(QLineEdit* cell);
+    void switchTo(Entry entry);
+    // Leaves the row for the control before it, as Shift+Tab does from its first cell.
+    void leaveBackwards(const QList<QLineEdit*>& row);
 
     int line_;
     int length_;
@@ -109,7 +114,8 @@ private:
     QList<QLabel*> hexRuler_;
     QList<QLabel*> charRuler_;
     QLabel* note_ = nullptr;
-    const ui::CodePage* page_ = &ui::CodePage::of(device::CharacterSet::UsaEurope);
+    MessageLine cells_;
+    bool refreshing_ = false;
 };
 
 }  // namespace vfd::config

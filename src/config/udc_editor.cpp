@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "config/hex_text.h"
+#include "device/hex.h"
 #include "ui/operator_dialogs.h"
 #include "ui/operator_texts.h"
 #include "ui/widgets.h"
@@ -31,17 +31,8 @@ const QString kStartCaption = kCaptionPrefix + QStringLiteral(" 1");
 
 // Unlike the message cells, the code box does not count a stray character as 0: it is refused.
 std::optional<std::uint8_t> hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return static_cast<std::uint8_t>(u - u'0');
-    }
-    if (u >= u'A' && u <= u'F') {
-        return static_cast<std::uint8_t>(u - u'A' + 10);
-    }
-    if (u >= u'a' && u <= u'f') {
-        return static_cast<std::uint8_t>(u - u'a' + 10);
-    }
-    return std::nullopt;
+    return c.unicode() < 0x80 ? device::hexDigitValue(static_cast<char>(c.unicode()))
+                              : std::nullopt;
 }
 
 // The code in the box, or the message that refuses it. One character is the low digit alone, so
@@ -132,7 +123,8 @@ UdcEditor::UdcEditor(device::SettingsImage& image, ui::OperatorDialogs& dialogs,
     caption_ = new QLabel(kStartCaption, this);
     caption_->setObjectName(QStringLiteral("UDC_label"));
 
-    auto* prefix = note(QStringLiteral("0x"), this);
+    auto* prefix = note(QStringLiteral("0&x"), this);
+    prefix->setAccessibleName(QStringLiteral("0x"));
     code_ = new QLineEdit(this);
     code_->setObjectName(QStringLiteral("UDC_TEXT"));
     code_->setMaxLength(2);
@@ -145,12 +137,15 @@ UdcEditor::UdcEditor(device::SettingsImage& image, ui::OperatorDialogs& dialogs,
     previous_ = new QPushButton(QStringLiteral("<<"), this);
     previous_->setObjectName(QStringLiteral("UDC_UP"));
     previous_->setAccessibleName(QStringLiteral("Previous character"));
-    previous_->setToolTip(QStringLiteral("Previous character"));
+    previous_->setToolTip(QStringLiteral("Previous character (Alt+<)"));
+    // The captions have no letter to underline; Alt and the key of the arrow's sign pages.
+    previous_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Comma));
     next_ = new QPushButton(QStringLiteral(">>"), this);
     next_->setObjectName(QStringLiteral("UDC_NEXT"));
     next_->setAccessibleName(QStringLiteral("Next character"));
-    next_->setToolTip(QStringLiteral("Next character"));
-    clear_ = new QPushButton(ui::fromUtf8(ui::kClearCaption), this);
+    next_->setToolTip(QStringLiteral("Next character (Alt+>)"));
+    next_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Period));
+    clear_ = new QPushButton(ui::withMnemonicOn(ui::fromUtf8(ui::kClearCaption), u'r'), this);
     clear_->setObjectName(QStringLiteral("MAP_Clear"));
     clear_->setAccessibleName(QStringLiteral("Clear dot grid"));
 
@@ -277,7 +272,7 @@ void UdcEditor::redraw() {
     clearGrid();
     const int start = index();
     const std::uint8_t code = image_.at(start);
-    code_->setText(code != 0 ? QString::fromStdString(hexNoPad(code)) : QString());
+    code_->setText(code != 0 ? QString::fromStdString(device::hexNoPad(code)) : QString());
     for (int column = 1; column <= device::kUdcColumns; ++column) {
         const std::uint8_t bits = image_.at(start + column);
         for (int row = 0; row < device::kUdcRows; ++row) {

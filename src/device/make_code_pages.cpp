@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "device/generated_source.h"
+#include "device/hex.h"
 
 namespace {
 
@@ -52,14 +53,25 @@ std::array<char32_t, 256> readCharmap(const std::filesystem::path& path) {
         if (line.starts_with("END CHARMAP")) {
             break;
         }
-        unsigned int character = 0;
-        unsigned int code = 0;
-        char after = 0;
-        // Only single-byte entries: one /xNN and then blank space.
-        if (!inMap || std::sscanf(line.c_str(), "<U%x> /x%2x%c", &character, &code, &after) != 3 ||
-            (after != ' ' && after != '\t' && after != '\n')) {
+        // Only single-byte entries: "<Uxxxx>", blank space, one /xNN and then blank space.
+        if (!inMap || !line.starts_with("<U")) {
             continue;
         }
+        const std::size_t close = line.find('>');
+        const std::size_t slash = line.find("/x", close == std::string::npos ? 0 : close);
+        if (close == std::string::npos || slash == std::string::npos || slash + 4 >= line.size() ||
+            line.find_first_not_of(" \t", close + 1) != slash ||
+            std::string(" \t\n").find(line[slash + 4]) == std::string::npos) {
+            continue;
+        }
+        const auto unicode =
+            vfd::device::parseHexNumber(std::string_view(line).substr(2, close - 2));
+        const auto byte = vfd::device::parseHexNumber(std::string_view(line).substr(slash + 2, 2));
+        if (!unicode || !byte) {
+            continue;
+        }
+        const auto character = *unicode;
+        const auto code = *byte;
         if (seen[code]) {
             fail(path.string() + ":" + std::to_string(number) + ": a second entry for one byte");
         }

@@ -6,6 +6,8 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include "device/hex.h"
+
 namespace vfd::records {
 
 namespace {
@@ -13,8 +15,6 @@ namespace {
 bool isControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -86,9 +86,8 @@ QString safeText(const QString& text) {
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (isControl(c)) {
-            safe += QLatin1String("\\x");
-            safe += QLatin1Char(kHexDigits[(c >> 4U) & 0x0FU]);
-            safe += QLatin1Char(kHexDigits[c & 0x0FU]);
+            safe += QLatin1String("\\x") +
+                    QString::fromStdString(device::hexByte(static_cast<std::uint8_t>(c)));
         } else {
             safe += text[i];
         }
@@ -97,13 +96,7 @@ QString safeText(const QString& text) {
 }
 
 QString hexText(std::span<const std::uint8_t> bytes) {
-    QString hex;
-    hex.reserve(static_cast<qsizetype>(bytes.size()) * 2);
-    for (const std::uint8_t b : bytes) {
-        hex += QLatin1Char(kHexDigits[b >> 4U]);
-        hex += QLatin1Char(kHexDigits[b & 0x0FU]);
-    }
-    return hex;
+    return QString::fromStdString(device::hexBytes(bytes, ""));
 }
 
 QString sha256Text(const QByteArray& bytes) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device/generated_source.h"
+#include "device/hex.h"
 #include "sim/character_tables.h"
 
 namespace {
@@ -35,17 +36,11 @@ using Columns = std::array<std::uint8_t, kFontColumns>;
 }
 
 int hexValue(const std::string& text, const std::string& where) {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used, 16);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size()) {
+    const auto value = vfd::device::parseHexNumber(text);
+    if (!value) {
         fail(where + ": \"" + text + "\" is not a hexadecimal number");
     }
-    return value;
+    return static_cast<int>(*value);
 }
 
 // The glyphs of a BDF font by code point. Each bitmap is placed in the font's cell by its

@@ -88,7 +88,7 @@ MessageWindow::MessageWindow(QWidget* parent)
     detail_->setContentsMargins(12, 0, 12, 4);
     paintRed(detail_);
 
-    autoSearch_ = new QPushButton(QStringLiteral("OK"), this);
+    autoSearch_ = new QPushButton(QStringLiteral("&OK"), this);
     autoSearch_->setObjectName(QStringLiteral("Command1"));
     autoSearch_->setAccessibleName(QStringLiteral("OK"));
     autoSearch_->setDefault(true);

@@ -94,7 +94,7 @@ ResultsWindow::ResultsWindow(records::RecordStore& store, ui::OperatorDialogs& d
     exportJson_ = ui::makeButton("ExportJsonLines", QStringLiteral("Export &JSON Lines..."), this);
     exportJson_->setAccessibleName(QStringLiteral("Export JSON Lines"));
     exported_ = ui::makeLabel("Exported", QString(), QStringLiteral("Export result"), this);
-    close_ = ui::makeButton("Close", QStringLiteral("Close"), this);
+    close_ = ui::makeButton("Close", QStringLiteral("&Close"), this);
 
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(searchLabel);

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include "testtool/range_send.h"
 #include "testtool/record_words.h"
 #include "testtool/results_window.h"
+#include "ui/accessible_keys.h"
 #include "ui/code_page.h"
 #include "ui/display_text_validator.h"
 #include "ui/exchange_guard.h"
@@ -59,8 +61,10 @@ constexpr int kLineSyncMs = 5000;
 constexpr int kAnswerStepMs = 50;
 
 const char* const kRangeButtonNames[] = {"Command3", "Command4", "Command5", "Command6"};
-const char* const kRangeCaptions[] = {"Send 0x80-0x9F", "Send 0xA0-0xBF", "Send 0xC0-0xDF",
-                                      "Send 0xE0-0xFF"};
+// The captions with their keyboard letters (Alt and the letter), none used twice in the window:
+// the digit or letter that starts each range.
+const char* const kRangeCaptions[] = {"Send 0x&80-0x9F", "Send 0x&A0-0xBF", "Send 0x&C0-0xDF",
+                                      "Send 0x&E0-0xFF"};
 
 using ui::fromUtf8;
 using ui::makeButton;
@@ -124,6 +128,8 @@ TymbrikWindow::TymbrikWindow(TymbrikWindowServices services, QWidget* parent)
     screenRun_->setListener(recorder_.get());
 
     setWindowTitle(kTymbrikCaption);
+    // A screen reader hears every check box's keyboard letter, as it hears a button's.
+    ui::reportCheckBoxKeys();
     buildControls();
 
     recorder_->onKeepFailed = [this](const records::StoreOutcome& outcome) {
@@ -172,7 +178,7 @@ TymbrikWindow::~TymbrikWindow() = default;
 void TymbrikWindow::buildControls() {
     // The part of the window an operator on the line needs: the port, the line parameters, the
     // four range buttons and Exit.
-    auto* label6 = makeLabel("Label6", fromUtf8(ui::kPortListCaption),
+    auto* label6 = makeLabel("Label6", ui::withMnemonicOn(fromUtf8(ui::kPortListCaption), u'P'),
                              QStringLiteral("Com Port Select"), this);
     comm_ = makeList("Comm", QStringLiteral("Port"), this);
     label6->setBuddy(comm_);
@@ -180,7 +186,7 @@ void TymbrikWindow::buildControls() {
     auto* portDevice = new ui::PortIdentityLine(comm_, services_.ports(), this);
     // A typed text is used as it stands; it never becomes an entry of the list.
     baud_ = ui::makeList("Baud", QStringLiteral("Line parameters"), ui::Typing::Typed, this);
-    exit_ = makeButton("Exit", QStringLiteral("Exit"), this);
+    exit_ = makeButton("Exit", QStringLiteral("E&xit"), this);
     exit_->setMinimumHeight(kRangeButtonHeight);
 
     auto* chooser = new QVBoxLayout;
@@ -213,7 +219,7 @@ void TymbrikWindow::buildControls() {
 
     // The helpers below: the port search, and a text to show on the display.
     autoComport_ = makeList("auto_comport", QStringLiteral("Ports found"), this);
-    autoSearch_ = makeButton("Command1", QStringLiteral("Auto Search Comport"), this);
+    autoSearch_ = makeButton("Command1", QStringLiteral("Auto &Search Comport"), this);
     freeText_ = new QLineEdit(this);
     freeText_->setObjectName(QStringLiteral("Text1"));
     freeText_->setAccessibleName(QStringLiteral("Text to display"));
@@ -228,8 +234,8 @@ void TymbrikWindow::buildControls() {
     freeTextNote_ = makeLabel("TextNote", QString(), QStringLiteral("Text to display note"), this);
     freeTextNote_->setFixedHeight(freeTextNote_->fontMetrics().height());
     connect(freeText_, &QLineEdit::textEdited, freeTextNote_, &QLabel::clear);
-    displayButton_ = makeButton("Display", QStringLiteral("DisplayText"), this);
-    loadSetting_ = makeButton("Command2", QStringLiteral("Load Setting"), this);
+    displayButton_ = makeButton("Display", QStringLiteral("&DisplayText"), this);
+    loadSetting_ = makeButton("Command2", QStringLiteral("&Load Setting"), this);
     settingsFilePath_ = new QLineEdit(this);
     settingsFilePath_->setObjectName(QStringLiteral("Text2"));
     settingsFilePath_->setAccessibleName(QStringLiteral("Settings file"));
@@ -249,7 +255,7 @@ void TymbrikWindow::buildControls() {
     helpers->addWidget(freeTextNote_, 3, 0, 1, 2);
     helpers->setColumnStretch(0, 1);
 
-    auto* frame1 = new QGroupBox(QStringLiteral("Module Name"), this);
+    auto* frame1 = new QGroupBox(QStringLiteral("&Module Name"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setAccessibleName(QStringLiteral("Module Name"));
     models_ = new QButtonGroup(this);
@@ -263,6 +269,7 @@ void TymbrikWindow::buildControls() {
         button->setAccessibleName(fromUtf8(option.caption));
         models_->addButton(button, i);
         options->addWidget(button, i % kOptionRows, i / kOptionRows);
+        button->installEventFilter(this);
     }
     // A click on the option already chosen sets its boxes again, as a change of option does.
     connect(models_, &QButtonGroup::idClicked, this, &TymbrikWindow::applyModelPreset);
@@ -272,15 +279,15 @@ void TymbrikWindow::buildControls() {
         }
     });
 
-    checkPid_ = new QCheckBox(QStringLiteral("PID"), this);
+    checkPid_ = new QCheckBox(QStringLiteral("P&ID"), this);
     checkPid_->setObjectName(QStringLiteral("Check_PID"));
     checkPid_->setAccessibleName(QStringLiteral("PID"));
     checkPid_->setAccessibleDescription(QStringLiteral("Check the display's identity"));
-    checkSn_ = new QCheckBox(QStringLiteral("SN"), this);
+    checkSn_ = new QCheckBox(QStringLiteral("S&N"), this);
     checkSn_->setObjectName(QStringLiteral("Check_SN"));
     checkSn_->setAccessibleName(QStringLiteral("SN"));
     checkSn_->setAccessibleDescription(QStringLiteral("Read the serial number"));
-    checkDefault_ = new QCheckBox(QStringLiteral("Default"), this);
+    checkDefault_ = new QCheckBox(QStringLiteral("De&fault"), this);
     checkDefault_->setObjectName(QStringLiteral("Check_Default"));
     checkDefault_->setAccessibleName(QStringLiteral("Default"));
     checkDefault_->setAccessibleDescription(
@@ -309,7 +316,7 @@ void TymbrikWindow::buildControls() {
     auto* operatorLabel =
         makeLabel("OperatorLabel", QStringLiteral("&Operator:"), QStringLiteral("Operator"), this);
     operatorLabel->setBuddy(operator_);
-    startButton_ = makeButton("ScreenTest", QStringLiteral("Start"), this);
+    startButton_ = makeButton("ScreenTest", QStringLiteral("S&tart"), this);
     startButton_->setAccessibleDescription(QStringLiteral("Start the screen test"));
     startButton_->setMinimumHeight(kRangeButtonHeight);
     // The window has always carried these; they tell the operator nothing ("Factory", the
@@ -328,7 +335,7 @@ void TymbrikWindow::buildControls() {
     counts_->setWordWrap(true);
     passedBefore_ = makeLabel("PassedBefore", QString(), QStringLiteral("Tested before"), this);
     passedBefore_->setFixedHeight(passedBefore_->fontMetrics().height());
-    results_ = makeButton("ResultsButton", QStringLiteral("Results..."), this);
+    results_ = makeButton("ResultsButton", QStringLiteral("&Results..."), this);
     results_->setAccessibleName(QStringLiteral("Results"));
     results_->setAccessibleDescription(QStringLiteral("The records of the screen tests"));
     // Where the records go on to; the password comes from PGPASSWORD or a pgpass file.
@@ -429,6 +436,32 @@ void TymbrikWindow::orderTabs() {
     for (qsizetype i = 1; i < order.size(); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
+}
+
+bool TymbrikWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The model options are one list in two columns: the arrow keys go through them in their
+    // order, from the foot of the first column to the head of the second and back, where Qt
+    // would move only within a column or jump across to the nearest option beside.
+    auto* option = qobject_cast<QAbstractButton*>(watched);
+    const int id = option != nullptr ? models_->id(option) : -1;
+    if (id >= 0 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        int step = 0;
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) {
+            step = 1;
+        } else if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) {
+            step = -1;
+        }
+        if (step != 0 && modifiers == Qt::NoModifier) {
+            if (QAbstractButton* next = models_->button(id + step)) {
+                next->setFocus(Qt::TabFocusReason);
+                next->setChecked(true);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TymbrikWindow::applyModelPreset(int option) {

@@ -96,9 +96,15 @@ QString CodePage::caption() const {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-QString refusedCharacterNote(QChar c, const CodePage& page) {
-    return QStringLiteral("\u201C%1\u201D is not in the display's character set %2.")
-        .arg(QString(c), page.caption());
+QString refusedCharacterNote(QChar c, const CodePage& page, UserCharacters where) {
+    QString note = QStringLiteral("\u201C%1\u201D is not in the display's character set %2.")
+                       .arg(QString(c), page.caption());
+    if (where == UserCharacters::OnTheCharacterPage) {
+        note += QStringLiteral(
+            " A user-defined character can show it: draw it on the character page, give it a "
+            "code, and type that code.");
+    }
+    return note;
 }
 
 }  // namespace vfd::ui

@@ -43,7 +43,10 @@ private:
     std::array<QChar, 256> chars_{};
 };
 
-// The note beside a field that refused a character.
-QString refusedCharacterNote(QChar c, const CodePage& page);
+// The note beside a field that refused a character. Where the display's user-defined characters
+// can be drawn (the configuration tool), it points the way to them.
+enum class UserCharacters { Elsewhere, OnTheCharacterPage };
+QString refusedCharacterNote(QChar c, const CodePage& page,
+                             UserCharacters where = UserCharacters::Elsewhere);
 
 }  // namespace vfd::ui

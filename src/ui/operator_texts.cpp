@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/operator_texts.h"
 
+#include "device/hex.h"
 #include "device/protocol.h"
 
 namespace vfd::ui {
@@ -38,8 +39,7 @@ std::string openFailureText(const link::PortFailure& f) {
 }
 
 std::string hexByte(std::uint8_t b) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return std::string("0x") + kDigits[b >> 4U] + kDigits[b & 0x0FU];
+    return "0x" + device::hexByte(b);
 }
 
 // A display that stays silent, or whose answer is garbage, is most often off, unplugged or set to

@@ -17,11 +17,34 @@ inline QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A control keeps its window name as its object name; a screen reader hears `spoken`.
+// A caption with its keyboard letter marked: the letter at `at` (counted from 0) gets Qt's "&",
+// so that Alt and the letter reach the control and the letter is underlined. The caption's text
+// stays as it is otherwise.
+inline QString withMnemonic(const QString& caption, qsizetype at) {
+    return caption.left(at) + QLatin1Char('&') + caption.mid(at);
+}
+// The same, the letter given as the first occurrence of `letter` (case as in the caption).
+inline QString withMnemonicOn(const QString& caption, QChar letter) {
+    const qsizetype at = caption.indexOf(letter);
+    return at < 0 ? caption : withMnemonic(caption, at);
+}
+// The caption without its "&", as a screen reader should say it.
+inline QString plainCaption(const QString& caption) {
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) {
+            ++i;
+        }
+        plain += caption[i];
+    }
+    return plain;
+}
+
+// A control keeps its window name as its object name; a screen reader hears its caption.
 inline QPushButton* makeButton(const char* name, const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(caption);
+    button->setAccessibleName(plainCaption(caption));
     return button;
 }
 

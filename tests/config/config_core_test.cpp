@@ -4,14 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "config/hex_text.h"
+#include "config/message_line.h"
 #include "config/window_values.h"
+#include "device/hex.h"
 #include "device/option_lists.h"
 #include "device/settings_image.h"
 #include "support/default_image.h"
 
 namespace vfd::config {
 namespace {
+
+using device::hexByte;
+using device::hexNoPad;
+using device::joinAndPair;
+using device::strToDec;
 
 WindowValues defaultValues() {
     WindowValues values;
@@ -132,6 +138,61 @@ TEST(HexText, WritesUpperCaseWithAndWithoutPadding) {
     EXPECT_EQ(hexByte(0xFF), "FF");
     EXPECT_EQ(hexNoPad(0x05), "5");
     EXPECT_EQ(hexNoPad(0x7E), "7E");
+}
+
+// The message line without its widgets: what the cells hold, what the display gets, and how the
+// two entries turn into each other.
+using Entry = MessageLine::Entry;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(MessageLine, ItsBytesAreTheCellsJoinedAndReadInPairs) {
+    MessageLine line(4);
+    // A one-digit cell moves every later digit up; whatever is no digit counts 0 in its place,
+    // a character outside ASCII too (one place, not the two or three of its UTF-8 bytes).
+    line.setHexText(0, QStringLiteral("4"));
+    line.setHexText(1, QStringLiteral("14"));
+    line.setHexText(2, QStringLiteral("\u00E42"));
+    EXPECT_EQ(line.peekBytes(), (Bytes{0x41, 0x40, 0x20, 0x00}));
+    // Nothing typed is four zero bytes; a cell keeps no more than two characters.
+    MessageLine empty(4);
+    empty.setHexText(3, QStringLiteral("7E5"));
+    EXPECT_EQ(empty.hexText(3), "7E");
+    EXPECT_EQ(empty.peekBytes(), (Bytes{0x7E, 0, 0, 0}));
+}
+
+TEST(MessageLine, SwitchingEntriesConvertsEachCellAndKeepsTheBytes) {
+    MessageLine line(3);
+    line.showBytes(Bytes{0x48, 0x00, 0x7B});
+    line.switchTo(Entry::Ascii);
+    EXPECT_EQ(line.entry(), Entry::Ascii);
+    EXPECT_EQ(line.charText(0), "H");
+    EXPECT_FALSE(line.charCode(1)) << "00 is an empty cell";
+    EXPECT_EQ(line.charText(2), "{");
+    // An empty character cell counts as nothing in the join, so the last code moves up.
+    EXPECT_EQ(line.peekBytes(), (Bytes{0x48, 0x7B, 0x00}));
+    // The set changes what the cells show, never their codes.
+    line.setCharacterSet(ui::CodePage::of(device::CharacterSet::Germany));
+    EXPECT_EQ(line.charText(2), QString(QChar(0x00E4)));
+    EXPECT_EQ(line.charCode(2), 0x7B);
+    // A download switches back to hexadecimal digits.
+    EXPECT_EQ(line.takeBytes(), (Bytes{0x48, 0x7B, 0x00}));
+    EXPECT_EQ(line.entry(), Entry::Hex);
+    EXPECT_EQ(line.hexText(0), "48");
+    EXPECT_EQ(line.hexText(1), "");
+    EXPECT_EQ(line.hexText(2), "7B");
+}
+
+TEST(MessageLine, ACharacterTheSetHasNotIsRefusedAndChangesNothing) {
+    MessageLine line(2);
+    line.switchTo(Entry::Ascii);
+    line.setCharacterSet(ui::CodePage::of(device::CharacterSet::Germany));
+    EXPECT_TRUE(line.setCharText(0, QString(QChar(0x00FC))));  // ü is 7D with GERMANY
+    EXPECT_FALSE(line.setCharText(1, QString(QChar(0x20AC))));
+    EXPECT_FALSE(line.charCode(1));
+    EXPECT_EQ(line.peekBytes(), (Bytes{0x7D, 0x00}));
+    // Clear empties the entry in use.
+    line.clear();
+    EXPECT_EQ(line.peekBytes(), (Bytes{0x00, 0x00}));
 }
 
 TEST(StandbyText, GivesAPositionOnlyForZeroToTenMinutes) {

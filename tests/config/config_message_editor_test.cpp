@@ -18,6 +18,7 @@
 
 #include "config/message_editor.h"
 #include "config_test_support.h"
+#include "ui/widgets.h"
 
 namespace vfd::config {
 namespace {
@@ -114,10 +115,12 @@ TEST(MessageEditorNames, BothLinesCarryTheirControlNamesCaptionsAndRulers) {
         EXPECT_EQ(editor.objectName(), c.frame);
         EXPECT_EQ(editor.title(), c.title);
         EXPECT_EQ(editor.length(), c.cells);
-        EXPECT_EQ(named<QCheckBox>(editor, c.scroll)->text(), "Scroll");
-        EXPECT_EQ(named<QPushButton>(editor, c.clear)->text(), "Clear");
-        EXPECT_EQ(named<QRadioButton>(editor, c.hexOption)->text(), "Hex");
-        EXPECT_EQ(named<QRadioButton>(editor, c.asciiOption)->text(), "ASCII");
+        // The captions as specified; the underlined keyboard letter is the only addition.
+        using ui::plainCaption;
+        EXPECT_EQ(plainCaption(named<QCheckBox>(editor, c.scroll)->text()), "Scroll");
+        EXPECT_EQ(plainCaption(named<QPushButton>(editor, c.clear)->text()), "Clear");
+        EXPECT_EQ(plainCaption(named<QRadioButton>(editor, c.hexOption)->text()), "Hex");
+        EXPECT_EQ(plainCaption(named<QRadioButton>(editor, c.asciiOption)->text()), "ASCII");
         for (int k = 1; k <= c.cells; ++k) {
             EXPECT_EQ(named<QLineEdit>(editor, cellName(c.hexCells, k))->maxLength(), 2);
             EXPECT_EQ(named<QLineEdit>(editor, cellName(c.charCells, k))->maxLength(), 1);
@@ -337,9 +340,11 @@ TEST_F(MessageEditorTest, CellsRefuseWhatTheyCannotHoldAndSayWhich) {
     editor.selectAscii();
     typeInto(chr(1), QString(QChar(0x20AC)));
     EXPECT_TRUE(chr(1)->text().isEmpty());
+    // It says which, and how the display can show it all the same.
     EXPECT_EQ(editor.note()->text(),
               QString::fromUtf8("\u201C\u20AC\u201D is not in the display's character set "
-                                "USA/Eurpope."));
+                                "USA/Eurpope. A user-defined character can show it: draw it on "
+                                "the character page, give it a code, and type that code."));
     QTest::keyClicks(chr(2), "a");
     EXPECT_TRUE(editor.note()->text().isEmpty()) << "the next keystroke clears the note";
 

@@ -24,6 +24,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_port.h"
 #include "support/scripted_dialogs.h"
+#include "ui/widgets.h"
 
 namespace vfd::config {
 namespace {
@@ -65,7 +66,8 @@ TEST_F(ConfigWindowTest, ShowsItsCaptionsExactly) {
           Case{"Save", "Save"}, Case{"Load", "Load"}, Case{"SetAllDefault", "Set All Default"},
           Case{"UDC_UP", "<<"}, Case{"UDC_NEXT", ">>"}, Case{"MAP_Clear", "Clear"},
           Case{"CLR_MSG1", "Clear"}, Case{"CLR_MSG2", "Clear"}}) {
-        EXPECT_EQ(control<QPushButton>(c.name)->text(), c.caption) << c.name;
+        // The caption as specified; the underlined keyboard letter is the only addition.
+        EXPECT_EQ(ui::plainCaption(control<QPushButton>(c.name)->text()), c.caption) << c.name;
     }
     EXPECT_EQ(control<QGroupBox>("Frame3")->title(), "Interface Setting");
     EXPECT_EQ(control<QGroupBox>("Frame1")->title(), "Welcome Msg 1");
@@ -82,7 +84,7 @@ TEST_F(ConfigWindowTest, ShowsItsCaptionsExactly) {
 
     QStringList labels;
     for (const QLabel* label : window.findChildren<QLabel*>()) {
-        labels << label->text();
+        labels << ui::plainCaption(label->text());
     }
     for (const char* caption :
          {"Com Port Select :", "Baud Rate :", " Character Type :", "Command Mode :",
@@ -470,11 +472,11 @@ TEST_F(ConfigWindowTest, EveryControlHasANameForScreenReaders) {
 
 TEST_F(ConfigWindowTest, TabKeyMeetsTheControlsInPageOrder) {
     const QStringList order = {
-        "Comm",          "Baud",     "GetSetting", "Download", "Save",     "Load",
-        "SetAllDefault", "Char",     "Command",    "BaudRate", "Passthru", "standby",
-        "Scrollupline",  "Op_L1H",   "CLR_MSG1",   "L1H(1)",   "L1H(2)",   "L1H(20)",
-        "Scrolllowline", "L2H(1)",   "L2H(40)",    "map1(0)",  "map5(0)",  "map1(1)",
-        "map5(6)",       "UDC_TEXT", "UDC_UP",     "UDC_NEXT", "MAP_Clear"};
+        "Comm",          "Baud",    "GetSetting", "Download", "Save",     "Load",
+        "SetAllDefault", "Char",    "Command",    "BaudRate", "Passthru", "standby",
+        "Scrollupline",  "Op_L1H",  "L1H(1)",     "L1H(2)",   "L1H(20)",  "CLR_MSG1",
+        "Scrolllowline", "L2H(1)",  "L2H(40)",    "CLR_MSG2", "map1(0)",  "map5(0)",
+        "map1(1)",       "map5(6)", "UDC_TEXT",   "UDC_UP",   "UDC_NEXT", "MAP_Clear"};
     QStringList chain;
     QWidget* widget = &window;
     do {

@@ -53,7 +53,7 @@ TEST_F(MessageWindowTest, LooksAsDesigned) {
     for (const char* name : {"Label1", "Label2", "Label3"}) {
         EXPECT_EQ(label(name)->palette().color(QPalette::Window), QColor(255, 0, 0)) << name;
     }
-    EXPECT_EQ(ok()->text(), "OK");
+    EXPECT_EQ(ok()->text(), "&OK");
     EXPECT_TRUE(ok()->isDefault());
     EXPECT_EQ(label("Label2")->text(), "0");
     EXPECT_TRUE(label("Label3")->text().isEmpty());

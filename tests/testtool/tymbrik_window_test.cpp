@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include "testtool/message_window.h"
 #include "testtool/tymbrik_window.h"
 #include "tymbrik_fixture.h"
+#include "ui/widgets.h"
 
 namespace vfd::testtool {
 namespace {
@@ -112,14 +114,16 @@ TEST_F(TestWindowTest, ShowsEveryControlWithItsCaption) {
         {"Display", "DisplayText"},
         {"ScreenTest", "Start"},
     };
+    // The captions as specified; the underlined keyboard letter is the only addition.
+    using ui::plainCaption;
     for (const auto& [name, caption] : buttons) {
-        EXPECT_EQ(button(name)->text(), caption) << name.toStdString();
+        EXPECT_EQ(plainCaption(button(name)->text()), caption) << name.toStdString();
     }
-    EXPECT_EQ(control<QLabel>("Label6")->text(), "Com Port Select :");
-    EXPECT_EQ(control<QGroupBox>("Frame1")->title(), "Module Name");
-    EXPECT_EQ(box("Check_PID")->text(), "PID");
-    EXPECT_EQ(box("Check_SN")->text(), "SN");
-    EXPECT_EQ(box("Check_Default")->text(), "Default");
+    EXPECT_EQ(plainCaption(control<QLabel>("Label6")->text()), "Com Port Select :");
+    EXPECT_EQ(plainCaption(control<QGroupBox>("Frame1")->title()), "Module Name");
+    EXPECT_EQ(plainCaption(box("Check_PID")->text()), "PID");
+    EXPECT_EQ(plainCaption(box("Check_SN")->text()), "SN");
+    EXPECT_EQ(plainCaption(box("Check_Default")->text()), "Default");
     EXPECT_TRUE(control<QLineEdit>("Text1")->text().isEmpty());
     EXPECT_TRUE(control<QLineEdit>("Text2")->text().isEmpty());
     EXPECT_EQ(control<QComboBox>("cboPort")->currentText(), "Combo1");
@@ -756,6 +760,76 @@ TEST_F(TestWindowTest, TabKeyGoesFromThePortToTheRangeButtonsAndOn) {
     EXPECT_EQ(order.mid(order.size() - 9),
               QStringList({"Check_PID", "Check_SN", "Check_Default", "Visual", "Operator", "Unit",
                            "ScreenTest", "ResultsButton", "LineDatabase"}));
+}
+
+// Every push button and check box has Alt and a letter of its own, which a screen reader
+// reports; the model options are one group, reached with its title's letter.
+TEST_F(TestWindowTest, EveryButtonAndCheckBoxHasALetterOfItsOwn) {
+    std::map<QString, QString> byKey;
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QRadioButton*>(b) || b->window() != &window) {
+            continue;
+        }
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(face->actionInterface(), nullptr) << b->objectName().toStdString();
+        const QStringList bindings = face->actionInterface()->keyBindingsForAction(
+            qobject_cast<QCheckBox*>(b) ? QAccessibleActionInterface::toggleAction()
+                                        : QAccessibleActionInterface::pressAction());
+        ASSERT_EQ(bindings.size(), 1) << b->objectName().toStdString();
+        EXPECT_TRUE(byKey.emplace(bindings.front(), b->objectName()).second)
+            << b->objectName().toStdString() << " shares " << bindings.front().toStdString()
+            << " with " << byKey[bindings.front()].toStdString();
+    }
+    EXPECT_EQ(byKey[QStringLiteral("Alt+T")], "ScreenTest");
+    EXPECT_EQ(byKey[QStringLiteral("Alt+V")], "Visual");
+    // The group title's letter is no button's.
+    EXPECT_EQ(byKey.count(QKeySequence::mnemonic(control<QGroupBox>("Frame1")->title())
+                              .toString(QKeySequence::NativeText)),
+              0u);
+}
+
+// The model options stand in two columns but are one list: the arrows go through them in
+// reading order, from the foot of the first column to the head of the second, and choose.
+TEST_F(TestWindowTest, TheArrowsGoThroughTheModelOptionsInTheirOrder) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QList<QRadioButton*> options =
+        control<QGroupBox>("Frame1")->findChildren<QRadioButton*>();
+    ASSERT_EQ(options.size(), 11);
+    auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    options[0]->setFocus();
+    options[0]->setChecked(true);
+    struct Step {
+        Qt::Key key;
+        int index;  // the option that has the focus and is chosen afterwards
+    };
+    const Step steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 3},
+                          {Qt::Key_Down, 4},  {Qt::Key_Down, 5}, {Qt::Key_Down, 6},
+                          {Qt::Key_Up, 5},    {Qt::Key_Left, 4}};
+    for (const Step& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        const QString expected = options[step.index]->objectName();
+        EXPECT_EQ(focused(), expected);
+        EXPECT_TRUE(options[step.index]->isChecked()) << expected.toStdString();
+    }
+    // The ends stay where they are.
+    options[0]->click();
+    options[0]->setFocus();
+    QTest::keyClick(options[0], Qt::Key_Up);
+    EXPECT_EQ(focused(), options[0]->objectName());
+    options.back()->click();
+    options.back()->setFocus();
+    QTest::keyClick(options.back(), Qt::Key_Down);
+    EXPECT_EQ(focused(), options.back()->objectName());
+    // Choosing with an arrow sets the option's boxes as a click does: the option before the
+    // file setting ticks Default.
+    QTest::keyClick(options.back(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(focused(), options[8]->objectName());
+    EXPECT_TRUE(box("Check_Default")->isChecked());
 }
 
 // An operator working from the keyboard presses Space on a button, and again after the result:
