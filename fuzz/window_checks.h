@@ -33,7 +33,7 @@ inline void checkWindowUpdate(const device::SettingsImage& image) {
         for (const std::uint8_t b : bytes) {
             cells.push_back(device::hexByte(b));
         }
-        return config::joinAndPair(cells, static_cast<int>(bytes.size()));
+        return device::joinAndPair(cells, static_cast<int>(bytes.size()));
     };
     const auto m1 = shownAndRead(u.message1);
     const auto m2 = shownAndRead(u.message2);

@@ -180,8 +180,10 @@ bool portLinkIsLive(const std::string& link) {
         return true;
     }
     const std::filesystem::path path(link);
-    const std::string lockPath =
-        (path.parent_path() / ("." + path.filename().string() + ".lock")).string();
+    std::string lockName = ".";
+    lockName += path.filename().string();
+    lockName += ".lock";
+    const std::string lockPath = (path.parent_path() / lockName).string();
     const int lock = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (lock < 0) {
         return false;  // no display ever held it
