@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the link's own cost on this machine: one settings download to the virtual display over
-// a pseudo-terminal (where the line itself takes no time, so what is measured is our overhead),
-// and the processor time a reply wait uses while nothing answers.
+// a pseudo-terminal, and the processor time a reply wait uses while nothing answers. A
+// pseudo-terminal passes bytes on at once, but the port's close waits until they would have left
+// a real wire at the line speed; that wait is measured apart and taken off, so what is left is
+// the software's own time.
 //
 //   build/bench/link_bench [path to vfdsim]
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <numeric>
 #include <vector>
@@ -67,8 +70,11 @@ int main(int argc, char** argv) {
 
     constexpr int kRuns = 15;
     std::vector<double> wall;
+    std::vector<double> wire;
+    std::vector<double> software;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const std::int64_t wireBefore = link::QtSerialPort::wireWaitUsSoFar();
         if (link::openPort(port, device, settings) != link::PortError::None) {
             std::fprintf(stderr, "cannot open %s\n", device.c_str());
             return 1;
@@ -80,6 +86,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        wire.push_back(static_cast<double>(link::QtSerialPort::wireWaitUsSoFar() - wireBefore) /
+                       1000.0);
+        software.push_back(wall.back() - wire.back());
         // Let the display store and redraw before the next run.
         QThread::msleep(50);
     }
@@ -113,11 +122,20 @@ int main(int argc, char** argv) {
     ::close(master);
 
     std::printf("Download exchange over a pseudo-terminal, %d runs:\n", kRuns);
-    std::printf("  median %.1f ms, best %.1f ms, worst %.1f ms (open to close, software only)\n",
-                median(wall), *std::min_element(wall.begin(), wall.end()),
+    std::printf("  open to close: median %.1f ms, best %.1f ms, worst %.1f ms\n", median(wall),
+                *std::min_element(wall.begin(), wall.end()),
                 *std::max_element(wall.begin(), wall.end()));
+    std::printf("  of which the close waited for the wire: median %.1f ms\n", median(wire));
+    std::printf("  software only: median %.1f ms, best %.1f ms, worst %.1f ms\n", median(software),
+                *std::min_element(software.begin(), software.end()),
+                *std::max_element(software.begin(), software.end()));
     std::printf("  line-time floor at 9600 baud (137 bytes out, 1 in): %.1f ms\n", lineFloorMs);
-    std::printf("  overhead: %.1f%% of the floor\n", 100.0 * median(wall) / lineFloorMs);
+    std::printf("  over the floor: %.1f ms, %.2f%% of the line time\n", median(wall) - lineFloorMs,
+                100.0 * (median(wall) - lineFloorMs) / lineFloorMs);
+    std::printf(
+        "  the software's own time, much of it while the bytes are on the wire: %.1f%% of "
+        "the line time\n",
+        100.0 * median(software) / lineFloorMs);
     std::printf(
         "Reply wait with no answer: %.0f ms of waiting used %.1f ms of processor time "
         "(%d bytes arrived)\n",

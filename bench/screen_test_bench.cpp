@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the screen test as Tymbrik runs it against the virtual display, its record included:
-//  - the time from Start until the verdict window shows, against the waits the test itself
-//    prescribes (two identity pauses, all dots on, all dots off), median of 15 QV310 runs;
-//  - a soak of screen tests in a row with those waits skipped, watching the process's open file
-//    descriptors, its resident memory and the size of the records file.
+//  - the time from Start until the verdict window shows, against its floor: the waits the test
+//    itself prescribes (two identity pauses, all dots on, all dots off) and the line time of its
+//    bytes at 9600 baud that no wait covers, median of 15 QV310 runs;
+//  - a soak of screen tests in a row with the prescribed and wire waits skipped, watching the
+//    process's open file descriptors, its resident memory, the size of the records file and the
+//    time a test takes.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/screen_test_bench [--soak N] [path to vfdsim]
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,6 +30,7 @@
 #include "bench_display.h"
 #include "device/protocol.h"
 #include "link/qt/qt_clock.h"
+#include "link/qt/qt_serial_port.h"
 #include "testtool/message_window.h"
 #include "testtool/production_run/screen_run.h"
 #include "testtool/tymbrik_window.h"
@@ -148,27 +152,50 @@ int main(int argc, char** argv) {
         window.findChild<QComboBox*>(QStringLiteral("Comm"))->setCurrentIndex(6);
         constexpr int kRuns = 15;
         std::vector<double> total;
+        std::vector<double> wire;
+        std::vector<double> line;
         std::vector<double> outside;
+        std::vector<double> over;
         for (int i = 0; i < kRuns; ++i) {
             clock.waitedNs = 0;
             qint64 waitedNs = 0;
-            const double ms = screenTest(window, [&] { waitedNs = clock.waitedNs; });
+            const std::int64_t wireBefore = link::QtSerialPort::wireWaitUsSoFar();
+            const std::int64_t lineBefore = link::QtSerialPort::lineTimeUsSoFar();
+            std::int64_t wireUs = 0;
+            std::int64_t lineUs = 0;
+            const double ms = screenTest(window, [&] {
+                waitedNs = clock.waitedNs;
+                wireUs = link::QtSerialPort::wireWaitUsSoFar() - wireBefore;
+                lineUs = link::QtSerialPort::lineTimeUsSoFar() - lineBefore;
+            });
             if (ms < 0) {
                 std::fprintf(stderr, "screen test %d did not end OK\n", i);
                 return 1;
             }
             total.push_back(ms);
-            outside.push_back(ms - static_cast<double>(waitedNs) / 1e6);
+            wire.push_back(static_cast<double>(wireUs) / 1000.0);
+            line.push_back(static_cast<double>(lineUs) / 1000.0);
+            outside.push_back(ms - static_cast<double>(waitedNs) / 1e6 - wire.back());
+            over.push_back(ms - prescribedMs - wire.back());
         }
         std::printf(
             "QV310 screen test, Start until the verdict shows, median of %d: %.1f ms "
             "(best %.1f, worst %.1f)\n",
             kRuns, median(total), *std::min_element(total.begin(), total.end()),
             *std::max_element(total.begin(), total.end()));
-        std::printf("  prescribed waits: %d ms; over them: %.1f ms\n", prescribedMs,
-                    median(total) - prescribedMs);
-        std::printf("  outside the waits (exchanges, record, window), median: %.1f ms\n",
-                    median(outside));
+        // A real line carries the bytes while the test waits; only the line time no wait
+        // covers adds to the test, and the port's close waits out exactly that.
+        std::printf(
+            "  prescribed waits: %d ms; every byte's time on the wire at 9600 baud: %.1f ms, "
+            "of which no wait covered %.1f ms\n",
+            prescribedMs, median(line), median(wire));
+        std::printf("  floor (the prescribed waits and the line time no wait covered): %.1f ms\n",
+                    prescribedMs + median(wire));
+        std::printf("  over the floor, median of the runs: %.1f ms\n", median(over));
+        std::printf(
+            "  of that, the software (exchanges, record, window; outside every wait), "
+            "median: %.1f ms\n",
+            median(outside));
     }
 
     if (soak > 0) {
@@ -179,7 +206,10 @@ int main(int argc, char** argv) {
         services.recordsPath = records;
         testtool::TymbrikWindow window(services);
         window.findChild<QComboBox*>(QStringLiteral("Comm"))->setCurrentIndex(6);
-        std::printf("\nsoak: %d screen tests in a row, waits skipped\n", soak);
+        // The soak watches the software's own time and resources; the wire waits are measured
+        // above and would only stretch thousands of tests into hours.
+        link::QtSerialPort::skipWireWaits(true);
+        std::printf("\nsoak: %d screen tests in a row, prescribed and wire waits skipped\n", soak);
         std::printf("%8s %8s %12s %12s %12s %10s\n", "tests", "open fds", "resident KiB",
                     "file bytes", "log bytes", "ms/test");
         QElapsedTimer stretch;
@@ -191,10 +221,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (i == 1 || i % every == 0) {
+                const int tests = i == 1 ? 1 : every;
                 std::printf("%8d %8ld %12ld %12lld %12lld %10.1f\n", i, openDescriptors(),
                             residentKiB(), static_cast<long long>(bytesOf(records)),
                             static_cast<long long>(bytesOf(records + QStringLiteral("-wal"))),
-                            static_cast<double>(stretch.elapsed()) / (i == 1 ? 1 : every));
+                            static_cast<double>(stretch.nsecsElapsed()) / 1e6 / tests);
                 std::fflush(stdout);
                 stretch.restart();
             }

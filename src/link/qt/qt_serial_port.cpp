@@ -3,6 +3,7 @@
 
 #include <QSerialPort>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,11 @@
 namespace vfd::link {
 
 namespace {
+
+// Summed over every port; the ports of one process close one at a time or on their own threads.
+std::atomic<std::int64_t> wireWaitUs_{0};
+std::atomic<bool> skipWireWaits_{false};
+std::atomic<std::int64_t> lineTimeUs_{0};
 
 QSerialPort::Parity toQt(Parity p) {
     switch (p) {
@@ -103,6 +109,7 @@ struct QtSerialPort::Impl {
         const auto wire = microseconds(static_cast<std::int64_t>(characterTimeUs(settings)) *
                                        static_cast<std::int64_t>(bytes));
         lineBusyUntil = std::max(steady_clock::now(), lineBusyUntil) + wire;
+        lineTimeUs_ += wire.count();
     }
 
     // True when every byte has left the computer; false when the line was stuck and the unsent
@@ -146,6 +153,18 @@ struct QtSerialPort::Impl {
 };
 
 QtSerialPort::QtSerialPort() : d_(std::make_unique<Impl>()) {}
+
+std::int64_t QtSerialPort::wireWaitUsSoFar() {
+    return wireWaitUs_.load();
+}
+
+std::int64_t QtSerialPort::lineTimeUsSoFar() {
+    return lineTimeUs_.load();
+}
+
+void QtSerialPort::skipWireWaits(bool skip) {
+    skipWireWaits_.store(skip);
+}
 
 QtSerialPort::~QtSerialPort() {
     close();
@@ -252,8 +271,12 @@ void QtSerialPort::close() {
         // USB adapters', as soon as the driver has passed the bytes on. The far end may then still
         // be reading them, at this end's settings, which the close is about to put back, so the
         // close waits out the time the bytes take on a real line.
-        if (drained) {
+        if (drained && !skipWireWaits_.load()) {
+            const auto before = std::chrono::steady_clock::now();
             std::this_thread::sleep_until(d_->lineBusyUntil);
+            wireWaitUs_ += std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - before)
+                               .count();
         }
         const char* step = drained ? "drained" : "discarded";
         if (d_->closeTrace) {
@@ -305,6 +328,7 @@ std::vector<std::uint8_t> QtSerialPort::readAll() {
     }
     d_->takeInput();
     const QByteArray data = d_->serial.readAll();
+    lineTimeUs_ += static_cast<std::int64_t>(characterTimeUs(d_->settings)) * data.size();
     return {data.begin(), data.end()};
 }
 

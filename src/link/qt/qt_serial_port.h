@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -34,6 +35,16 @@ public:
     // "discarded" when the line was stuck), then "closing" just before Qt restores the port's
     // old settings and closes it. For the contract tests.
     void setCloseTrace(std::function<void(const char*)> trace);
+
+    // The time every port of this process has spent in close waiting out the bytes' time on a
+    // real wire, in microseconds: what a benchmark takes off to see the software's own cost.
+    static std::int64_t wireWaitUsSoFar();
+    // The time every byte written or read so far by the ports of this process takes on a real
+    // wire at its port's settings, in microseconds: the line's share of a benchmark's floor.
+    static std::int64_t lineTimeUsSoFar();
+    // Closes without that wait, in every port of the process: for a benchmark's soak, which runs
+    // thousands of tests to see the software's time stay flat and has no far end to garble.
+    static void skipWireWaits(bool skip);
 
 private:
     struct Impl;
