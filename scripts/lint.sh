@@ -33,7 +33,9 @@ fi
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'apps/*.cpp' ':!src/link/win/*')
 echo "== clang-tidy (${#sources[@]} files)"
 # Each file on its own, two at a time; the first finding fails the run, and every file is still
-# checked so that one run shows them all.
+# checked so that one run shows them all. The compile commands are GCC's, with a warning option
+# or two clang does not know.
 printf '%s\n' "${sources[@]}" |
-  xargs -P "${VFD_JOBS:-2}" -I{} clang-tidy --quiet -p "$dir" --warnings-as-errors='*' {} \
+  xargs -P "${VFD_JOBS:-2}" -I{} clang-tidy --quiet -p "$dir" --warnings-as-errors='*' \
+    --extra-arg=-Wno-unknown-warning-option {} \
     2> >(grep -v '^[0-9]* warnings\? generated\.$' >&2)

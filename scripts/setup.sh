@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
+  qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream man-db

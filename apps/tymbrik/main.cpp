@@ -24,9 +24,17 @@ constexpr const char* kOptionsHelp =
     "                           (default: whoever was named there last).\n"
     "  --port \"Com n\"           The port to test on, when the port search found it\n"
     "                           (default: the first port found).\n"
-    "  --export-csv FILE        Write the station's records as CSV and exit, for the\n"
-    "  [--from DAY] [--to DAY]  days given (YYYY-MM-DD, both included; default today).\n"
-    "  --export-jsonl FILE      The same as JSON Lines: one record a line.\n";
+    "  --export-csv FILE        Write the station's records as CSV and exit.\n"
+    "  --export-jsonl FILE      The same as JSON Lines: one record a line.\n"
+    "  --summary                Print the yield figures and exit: units tested, first-pass\n"
+    "                           and final yield, retests, the failing steps, by hour.\n"
+    "  --json                   The summary as one JSON object.\n"
+    "  --from WHEN --to WHEN    The range of an export or a summary: a day (2026-12-11)\n"
+    "                           or a moment (2026-12-11T06:00), local time; a day as --to\n"
+    "                           runs to its end. --from alone runs to the end of today;\n"
+    "                           neither is today.\n"
+    "  --search TEXT            Export only the records whose serial number or unit\n"
+    "                           label holds TEXT.\n";
 
 QString text(const std::optional<std::string>& value) {
     return value ? QString::fromLocal8Bit(value->c_str()) : QString();
@@ -47,18 +55,35 @@ int main(int argc, char** argv) {
         return text(vfd::ui::optionValue(argc, argv, name));
     };
     const bool csv = vfd::ui::optionValue(argc, argv, "export-csv").has_value();
-    if (csv || vfd::ui::optionValue(argc, argv, "export-jsonl")) {
-        // No window: a script or a scheduled job exports the records.
+    const bool summary = vfd::ui::hasFlag(argc, argv, "summary");
+    if (csv || summary || vfd::ui::optionValue(argc, argv, "export-jsonl")) {
+        // No window: a script or a scheduled job reads the records.
         QCoreApplication app(argc, argv);
-        const vfd::testtool::RecordExport request{
-            option(csv ? "export-csv" : "export-jsonl"), option("from"), option("to"),
-            option("records"),
-            csv ? vfd::testtool::ExportFormat::Csv : vfd::testtool::ExportFormat::JsonLines};
         QString out;
         QString err;
-        const int code = vfd::testtool::exportRecords(request, out, err);
-        std::fputs(((code == 0 ? out : err) + QLatin1Char('\n')).toLocal8Bit().constData(),
-                   code == 0 ? stdout : stderr);
+        int code = 0;
+        if (summary) {
+            code = vfd::testtool::printSummary({option("from"), option("to"), option("records"),
+                                                vfd::ui::hasFlag(argc, argv, "json")},
+                                               out, err);
+        } else {
+            const vfd::testtool::RecordExport request{
+                option(csv ? "export-csv" : "export-jsonl"),
+                option("from"),
+                option("to"),
+                option("search"),
+                option("records"),
+                csv ? vfd::records::ExportFormat::Csv : vfd::records::ExportFormat::JsonLines};
+            code = vfd::testtool::exportRecords(request, out, err);
+        }
+        const QByteArray text = ((code == 0 ? out : err) + QLatin1Char('\n')).toLocal8Bit();
+        std::FILE* to = code == 0 ? stdout : stderr;
+        // A summary piped into a closed reader, or written to a full disk, is not done.
+        if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), to) !=
+                static_cast<std::size_t>(text.size()) ||
+            std::fflush(to) != 0) {
+            return code == 0 ? 1 : code;
+        }
         return code;
     }
     vfd::testtool::TymbrikWindowServices services;

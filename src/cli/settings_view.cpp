@@ -198,7 +198,11 @@ std::vector<FieldDifference> differences(const SettingsImage& a, const SettingsI
         }
         compare(std::string(f.caption), f.imageIndex, f.length, [&](const SettingsImage& image) {
             const auto bytes = field(image, f.imageIndex, f.length);
-            return "|" + displayedText(bytes, shownCharacterSet(image)) + "| " + hexBytes(bytes);
+            std::string shown = "|";
+            shown += displayedText(bytes, shownCharacterSet(image));
+            shown += "| ";
+            shown += hexBytes(bytes);
+            return shown;
         });
     }
     for (int n = 1; n <= device::kUdcCount; ++n) {

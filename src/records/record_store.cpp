@@ -38,6 +38,9 @@ constexpr qint64 kMinFreeBytes = qint64{4} * 1024 * 1024;
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// A file this small is checked whole at every open: the check takes a few milliseconds.
+constexpr qint64 kAlwaysCheckedBytes = qint64{8} * 1024 * 1024;
+
 // Each step takes a file from the version before it to its own; a new file goes through all of
 // them, so a new file and a migrated one end up alike.
 const char* const kMigrations[] = {
@@ -103,8 +106,54 @@ const char* const kMigrations[] = {
     "ALTER TABLE records ADD COLUMN failure_code TEXT;"
     "CREATE INDEX records_unit ON records (unit_label);"
     "CREATE TABLE station (name TEXT PRIMARY KEY NOT NULL, value TEXT);",
+    // 4: a record the line database refused is set aside (sent = 2) with the server's words,
+    // and the others go on.
+    "ALTER TABLE records ADD COLUMN line_refusal TEXT;"
+    "CREATE INDEX records_refused ON records (started_utc) WHERE sent = 2;"
+    // And serial numbers and unit labels are found by any three or more characters of them
+    // without reading every record: an index of their trigrams, kept by triggers.
+    "CREATE VIRTUAL TABLE records_search USING fts5(serial_number, unit_label,"
+    " content='records', content_rowid='rowid', tokenize='trigram');"
+    "INSERT INTO records_search (records_search) VALUES ('rebuild');"
+    "CREATE TRIGGER records_search_add AFTER INSERT ON records BEGIN"
+    " INSERT INTO records_search (rowid, serial_number, unit_label)"
+    " VALUES (new.rowid, new.serial_number, new.unit_label);"
+    " END;"
+    "CREATE TRIGGER records_search_remove AFTER DELETE ON records BEGIN"
+    " INSERT INTO records_search (records_search, rowid, serial_number, unit_label)"
+    " VALUES ('delete', old.rowid, old.serial_number, old.unit_label);"
+    " END;"
+    "CREATE TRIGGER records_search_change AFTER UPDATE OF serial_number, unit_label ON records"
+    " BEGIN"
+    " INSERT INTO records_search (records_search, rowid, serial_number, unit_label)"
+    " VALUES ('delete', old.rowid, old.serial_number, old.unit_label);"
+    " INSERT INTO records_search (rowid, serial_number, unit_label)"
+    " VALUES (new.rowid, new.serial_number, new.unit_label);"
+    " END;",
 };
 static_assert(std::size(kMigrations) == RecordStore::kSchemaVersion);
+
+// The statements of a migration, split at their semicolons; a trigger's body keeps its own up
+// to its END.
+QStringList statementsOf(const char* migration) {
+    QStringList statements;
+    bool inTrigger = false;
+    for (const QString& piece : QString::fromLatin1(migration).split(QLatin1Char(';'))) {
+        if (piece.trimmed().isEmpty()) {
+            continue;
+        }
+        if (inTrigger) {
+            statements.last() += QLatin1Char(';') + piece;
+        } else {
+            statements << piece;
+            inTrigger = piece.trimmed().startsWith(QLatin1String("CREATE TRIGGER"));
+        }
+        if (inTrigger && piece.trimmed() == QLatin1String("END")) {
+            inTrigger = false;
+        }
+    }
+    return statements;
+}
 
 int sqliteCode(const QSqlError& error) {
     bool numeric = false;
@@ -127,10 +176,6 @@ QVariant bound(const QString& text) {
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-QString selectList() {
-    return fieldNames().join(QStringLiteral(", "));
-}
-
 QString utcOfLocalMidnight(const QDate& day) {
     return utcText(QDateTime(day, QTime(0, 0)));
 }
@@ -140,13 +185,6 @@ QString stampNow() {
 }
 
 }  // namespace
-
-std::optional<double> Counts::yield() const {
-    if (tested == 0) {
-        return std::nullopt;
-    }
-    return static_cast<double>(passed) / tested;
-}
 
 QString RecordStore::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
@@ -186,6 +224,7 @@ StoreOutcome RecordStore::failure(const QSqlError& error) const {
         case kSqliteCorrupt:
         case kSqliteNotADatabase:
             out.status = StoreStatus::Damaged;
+            damageSeen_ = true;
             break;
         default:
             break;
@@ -219,7 +258,7 @@ StoreOutcome RecordStore::folderReady() const {
     return {StoreStatus::Ok, path_, {}};
 }
 
-StoreOutcome RecordStore::connect() {
+StoreOutcome RecordStore::connect(OpenMode mode) {
     QSqlDatabase db = QSqlDatabase::contains(connection_)
                           ? QSqlDatabase::database(connection_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
@@ -228,7 +267,11 @@ StoreOutcome RecordStore::connect() {
                 QStringLiteral("the SQLite driver of Qt is not installed (QSQLITE)")};
     }
     db.setDatabaseName(path_);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    if (mode == OpenMode::ReadOnly) {
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    }
+    db.setConnectOptions(options);
     if (!db.open()) {
         return failure(db.lastError());
     }
@@ -273,9 +316,52 @@ SetAside RecordStore::setAside(const QString& reason) {
     return {path_, target, reason};
 }
 
-OpenResult RecordStore::open() {
+bool RecordStore::mayBeDamaged() const {
+    // SQLite removes the log when the last connection closes the file; one left behind means a
+    // program ended without closing it (or another one has it open).
+    const QFileInfo log(path_ + QStringLiteral("-wal"));
+    return damageSeen_ || (log.exists() && log.size() > 0) ||
+           QFileInfo(path_).size() <= kAlwaysCheckedBytes;
+}
+
+OpenResult RecordStore::open(OpenMode mode) {
     OpenResult result;
     disconnect();
+    readOnly_ = mode == OpenMode::ReadOnly;
+    if (readOnly_) {
+        if (!QFileInfo(path_).isFile()) {
+            result.outcome = {StoreStatus::Missing, path_, QStringLiteral("no such file")};
+            return result;
+        }
+        if (result.outcome = connect(mode); !result.outcome.ok()) {
+            return result;
+        }
+        QSqlQuery q(QSqlDatabase::database(connection_, false));
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+            result.outcome = failure(q.lastError());
+            disconnect();
+            return result;
+        }
+        result.schemaFound = q.value(0).toInt();
+        q.finish();
+        if (result.schemaFound > kSchemaVersion || result.schemaFound < 1) {
+            result.outcome = {StoreStatus::Other, path_,
+                              result.schemaFound < 1
+                                  ? QStringLiteral("no records in it")
+                                  : QStringLiteral("written by a newer version of the program "
+                                                   "(schema %1; this one knows %2)")
+                                        .arg(result.schemaFound)
+                                        .arg(kSchemaVersion)};
+            disconnect();
+            return result;
+        }
+        if (result.outcome = readColumns(); !result.outcome.ok()) {
+            disconnect();
+            return result;
+        }
+        open_ = true;
+        return result;
+    }
     const QString folder = QFileInfo(path_).absolutePath();
     std::error_code made;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
@@ -285,13 +371,14 @@ OpenResult RecordStore::open() {
         return result;
     }
     const bool existed = QFileInfo::exists(path_);
+    const bool check = existed && mayBeDamaged();
     if (result.outcome = folderReady(); !result.outcome.ok()) {
         return result;
     }
-    if (result.outcome = connect(); !result.outcome.ok()) {
+    if (result.outcome = connect(mode); !result.outcome.ok()) {
         return result;
     }
-    if (existed) {
+    if (check) {
         if (const auto damaged = damage()) {
             // Never written over: what is in it may still be read by hand.
             result.setAside = setAside(*damaged);
@@ -300,18 +387,52 @@ OpenResult RecordStore::open() {
                                   QStringLiteral("the damaged file could not be moved aside")};
                 return result;
             }
-            if (result.outcome = connect(); !result.outcome.ok()) {
+            if (result.outcome = connect(mode); !result.outcome.ok()) {
                 return result;
             }
         }
     }
     result.outcome = settle(result.schemaFound);
+    if (result.outcome.status == StoreStatus::Damaged && !check) {
+        // Not checked, and damaged where the first queries look: checked and set aside now.
+        damageSeen_ = true;
+        return open(mode);
+    }
+    if (result.outcome.ok()) {
+        result.outcome = readColumns();
+    }
     if (!result.outcome.ok()) {
         disconnect();
         return result;
     }
+    damageSeen_ = false;
     open_ = true;
     return result;
+}
+
+StoreOutcome RecordStore::readColumns() {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.exec(QStringLiteral("PRAGMA table_info(records)"))) {
+        return failure(q.lastError());
+    }
+    columns_.clear();
+    while (q.next()) {
+        columns_ << q.value(1).toString();
+    }
+    searchIndexed_ =
+        q.exec(QStringLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'records_search'")) &&
+        q.next();
+    QStringList list;
+    for (const QString& name : fieldNames()) {
+        list << (columns_.contains(name) ? name : QStringLiteral("NULL AS ") + name);
+    }
+    selectList_ = list.join(QStringLiteral(", "));
+    return {StoreStatus::Ok, path_, {}};
+}
+
+QString RecordStore::column(const QString& name) const {
+    return columns_.contains(name) ? name : QStringLiteral("NULL");
 }
 
 StoreOutcome RecordStore::settle(int& schemaFound) {
@@ -358,9 +479,7 @@ StoreOutcome RecordStore::migrate(int found) {
         if (!db.transaction()) {
             return failure(db.lastError());
         }
-        const QStringList statements = QString::fromLatin1(kMigrations[version - 1])
-                                           .split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString& statement : statements) {
+        for (const QString& statement : statementsOf(kMigrations[version - 1])) {
             if (!q.exec(statement)) {
                 return rollBack(db, q.lastError());
             }
@@ -394,18 +513,23 @@ StoreSettings RecordStore::settings() const {
     return s;
 }
 
-StoreOutcome RecordStore::add(const ProductionRecord& record) {
-    if (!open_) {
-        return {StoreStatus::Other, path_, QStringLiteral("not open")};
-    }
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+QString RecordStore::insertStatement() {
     const QStringList& names = fieldNames();
     QStringList marks;
     for (qsizetype i = 0; i < names.size(); ++i) {
         marks << QStringLiteral("?");
     }
-    q.prepare(QStringLiteral("INSERT INTO records (%1) VALUES (%2)")
-                  .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    return QStringLiteral("INSERT INTO records (%1) VALUES (%2)")
+        .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+StoreOutcome RecordStore::add(const ProductionRecord& record) {
+    if (!open_ || readOnly_) {
+        return {StoreStatus::Other, path_,
+                open_ ? QStringLiteral("opened to read") : QStringLiteral("not open")};
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(insertStatement());
     for (const QString& field : toFields(record)) {
         q.addBindValue(bound(field));
     }
@@ -416,15 +540,15 @@ StoreOutcome RecordStore::add(const ProductionRecord& record) {
     return {StoreStatus::Ok, path_, {}};
 }
 
-std::vector<ProductionRecord> RecordStore::select(const QString& where, const QVariantList& values,
-                                                  const QString& order, int limit) const {
-    std::vector<ProductionRecord> found;
+StoreOutcome RecordStore::scanFields(
+    const QString& where, const QVariantList& values, const QString& order, int limit,
+    const std::function<bool(const QStringList&, bool)>& take) const {
     if (!open_) {
-        return found;
+        return {StoreStatus::Other, path_, QStringLiteral("not open")};
     }
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    QString sql = QStringLiteral("SELECT %1 FROM records").arg(selectList());
+    QString sql = QStringLiteral("SELECT %1 FROM records").arg(selectList_);
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where;
     }
@@ -437,46 +561,238 @@ std::vector<ProductionRecord> RecordStore::select(const QString& where, const QV
         q.addBindValue(v);
     }
     if (!q.exec()) {
-        return found;
+        return failure(q.lastError());
     }
     const auto columns = fieldNames().size();
+    QStringList fields;
+    fields.reserve(columns);
     while (q.next()) {
-        QStringList fields;
+        fields.clear();
+        bool complete = true;
         for (qsizetype i = 0; i < columns; ++i) {
-            fields << q.value(static_cast<int>(i)).toString();
+            const QVariant value = q.value(static_cast<int>(i));
+            complete = complete && !value.isNull();
+            fields << value.toString();
         }
-        if (auto record = fromFields(fields)) {
-            found.push_back(std::move(*record));
+        if (!take(fields, complete)) {
+            break;
         }
     }
+    if (q.lastError().isValid()) {
+        return failure(q.lastError());
+    }
+    return {StoreStatus::Ok, path_, {}};
+}
+
+StoreOutcome RecordStore::scan(const QString& where, const QVariantList& values,
+                               const QString& order, int limit,
+                               const std::function<bool(const ProductionRecord&)>& take) const {
+    return scanFields(where, values, order, limit, [&take](const QStringList& fields, bool) {
+        const auto record = fromFields(fields);
+        return !record || take(*record);
+    });
+}
+
+std::vector<ProductionRecord> RecordStore::select(const QString& where, const QVariantList& values,
+                                                  const QString& order, int limit) const {
+    std::vector<ProductionRecord> found;
+    scan(where, values, order, limit, [&found](const ProductionRecord& r) {
+        found.push_back(r);
+        return true;
+    });
     return found;
 }
 
-Counts RecordStore::counts(const QString& sinceUtc) const {
-    Counts c;
+QString RecordStore::whereOf(const RecordQuery& query, QVariantList& values) const {
+    QStringList terms;
+    if (query.from.isValid()) {
+        terms << QStringLiteral("started_utc >= ?");
+        values << utcText(query.from);
+    }
+    if (query.to.isValid()) {
+        terms << QStringLiteral("started_utc < ?");
+        values << utcText(query.to);
+    }
+    if (const QString text = query.search.trimmed(); searchIndexed_ && text.size() >= 3) {
+        // One phrase: the text as it stands, found anywhere in either field, case aside.
+        QString phrase = text;
+        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        terms << QStringLiteral(
+            "rowid IN (SELECT rowid FROM records_search WHERE records_search MATCH ?)");
+        values << QLatin1Char('"') + phrase + QLatin1Char('"');
+    } else if (!text.isEmpty()) {
+        QString pattern = text;
+        // The text is matched as it stands, wildcards and all.
+        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        terms << QStringLiteral("(serial_number LIKE ? ESCAPE '\\' OR %1 LIKE ? ESCAPE '\\')")
+                     .arg(column(QStringLiteral("unit_label")));
+        values << pattern << pattern;
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+std::vector<ProductionRecord> RecordStore::find(const RecordQuery& query, int limit) const {
+    QVariantList values;
+    const QString where = whereOf(query, values);
+    return select(where, values, QStringLiteral("started_utc DESC"), limit);
+}
+
+qint64 RecordStore::count(const RecordQuery& query) const {
     if (!open_) {
-        return c;
+        return 0;
+    }
+    QVariantList values;
+    const QString where = whereOf(query, values);
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("SELECT count(*) FROM records") +
+              (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+    for (const QVariant& v : values) {
+        q.addBindValue(v);
+    }
+    if (q.exec() && q.next()) {
+        return q.value(0).toLongLong();
+    }
+    failure(q.lastError());
+    return 0;
+}
+
+StoreOutcome RecordStore::forEach(const RecordQuery& query,
+                                  const std::function<bool(const ProductionRecord&)>& take) const {
+    QVariantList values;
+    const QString where = whereOf(query, values);
+    return scan(where, values, QStringLiteral("started_utc ASC"), -1, take);
+}
+
+Exported RecordStore::exportRecords(const RecordQuery& query, ExportFormat format,
+                                    const QString& file) const {
+    Exported out;
+    QSaveFile target(file);
+    if (!target.open(QIODevice::WriteOnly)) {
+        out.outcome = {StoreStatus::FolderNotWritable, file, target.errorString()};
+        return out;
+    }
+    const bool csv = format == ExportFormat::Csv;
+    bool written = !csv || target.write(csvHeader()) >= 0;
+    QVariantList values;
+    const QString where = whereOf(query, values);
+    const StoreOutcome read = scanFields(where, values, QStringLiteral("started_utc ASC"), -1,
+                                         [&](const QStringList& fields, bool complete) {
+                                             // A CSV row holds the fields as they are stored. A
+                                             // record kept before some of its columns existed goes
+                                             // through the record, which gives those their meaning.
+                                             QByteArray bytes;
+                                             if (csv && complete) {
+                                                 bytes = csvRow(fields);
+                                             } else if (const auto record = fromFields(fields)) {
+                                                 bytes = csv ? csvRow(*record) : jsonLine(*record);
+                                             } else {
+                                                 return true;
+                                             }
+                                             written = target.write(bytes) == bytes.size();
+                                             out.records += written ? 1 : 0;
+                                             return written;
+                                         });
+    if (!read.ok()) {
+        target.cancelWriting();
+        out.outcome = read;
+        out.records = 0;
+        return out;
+    }
+    if (!written || !target.commit()) {
+        const bool full = target.error() == QFileDevice::ResourceError;
+        target.cancelWriting();
+        out.outcome = {full ? StoreStatus::DiskFull : StoreStatus::Other, file,
+                       target.errorString()};
+        out.records = 0;
+        return out;
+    }
+    out.outcome = {StoreStatus::Ok, file, {}};
+    return out;
+}
+
+std::vector<ProductionRecord> RecordStore::history(const QString& unitLabel,
+                                                   const QString& serialNumber) const {
+    QStringList terms;
+    QVariantList values;
+    if (!unitLabel.isEmpty()) {
+        terms << column(QStringLiteral("unit_label")) + QStringLiteral(" = ?");
+        values << unitLabel;
+    }
+    if (!serialNumber.isEmpty()) {
+        terms << QStringLiteral("serial_number = ?");
+        values << serialNumber;
+    }
+    if (terms.isEmpty()) {
+        return {};
+    }
+    return select(terms.join(QStringLiteral(" OR ")), values, QStringLiteral("started_utc ASC"),
+                  -1);
+}
+
+StoreOutcome RecordStore::forEachTest(const QDateTime& from, const QDateTime& to,
+                                      const std::function<void(const TestRow&)>& take) const {
+    if (!open_) {
+        return {StoreStatus::Other, path_, QStringLiteral("not open")};
     }
     QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
     q.prepare(
-        QStringLiteral("SELECT count(*), total(verdict = 'passed'), total(verdict = 'failed'),"
-                       " total(verdict = 'ended early') FROM records WHERE started_utc >= ?"));
-    q.addBindValue(sinceUtc);
-    if (q.exec() && q.next()) {
-        c.tested = q.value(0).toInt();
-        c.passed = q.value(1).toInt();
-        c.failed = q.value(2).toInt();
-        c.endedEarly = q.value(3).toInt();
+        QStringLiteral("SELECT started_utc, %1, serial_number, verdict, %2 FROM records"
+                       " WHERE started_utc >= ? AND started_utc < ? ORDER BY started_utc")
+            .arg(column(QStringLiteral("unit_label")), column(QStringLiteral("failure_code"))));
+    q.addBindValue(utcText(from));
+    q.addBindValue(utcText(to));
+    if (!q.exec()) {
+        return failure(q.lastError());
     }
-    return c;
+    TestRow row;
+    while (q.next()) {
+        row.started = fromStoredText(q.value(0).toString());
+        const QString label = q.value(1).toString();
+        row.unit = label.isEmpty() ? q.value(2).toString() : label;
+        row.verdict =
+            verdictFromText(q.value(3).toString().toStdString()).value_or(Verdict::EndedEarly);
+        row.failureCode = q.value(4).toString();
+        take(row);
+    }
+    if (q.lastError().isValid()) {
+        return failure(q.lastError());
+    }
+    return {StoreStatus::Ok, path_, {}};
 }
 
-Counts RecordStore::countsSince(const QDateTime& since) const {
-    return counts(utcText(since));
+YieldFigures RecordStore::figures(const QDateTime& from, const QDateTime& to) const {
+    YieldTally tally(from, to);
+    forEachTest(from, to, [&tally](const TestRow& row) { tally.add(row); });
+    return tally.figures();
 }
 
-Counts RecordStore::countsToday(const QDateTime& now) const {
-    return counts(utcOfLocalMidnight(now.toLocalTime().date()));
+StoreOutcome RecordStore::addMany(const std::vector<ProductionRecord>& records) {
+    if (!open_) {
+        return {StoreStatus::Other, path_, QStringLiteral("not open")};
+    }
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.transaction()) {
+        return failure(db.lastError());
+    }
+    QSqlQuery q(db);
+    q.prepare(insertStatement());
+    for (const ProductionRecord& record : records) {
+        const QStringList fields = toFields(record);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            q.bindValue(static_cast<int>(i), bound(fields[i]));
+        }
+        if (!q.exec()) {
+            return rollBack(db, q.lastError());
+        }
+    }
+    if (!db.commit()) {
+        return rollBack(db, db.lastError());
+    }
+    return {StoreStatus::Ok, path_, {}};
 }
 
 std::vector<ProductionRecord> RecordStore::last(int count) const {
@@ -484,14 +800,7 @@ std::vector<ProductionRecord> RecordStore::last(int count) const {
 }
 
 std::vector<ProductionRecord> RecordStore::bySerialNumber(const QString& text, int limit) const {
-    QString pattern = text;
-    // The operator's text is matched as it stands, wildcards and all.
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return select(QStringLiteral("serial_number LIKE ? ESCAPE '\\'"),
-                  {QStringLiteral("%") + pattern + QStringLiteral("%")},
-                  QStringLiteral("started_utc DESC"), limit);
+    return find({{}, {}, text}, limit);
 }
 
 std::optional<ProductionRecord> RecordStore::passedBefore(const QString& serialNumber) const {
@@ -517,16 +826,6 @@ StoreOutcome RecordStore::rollBack(QSqlDatabase& db, const QSqlError& error) con
     StoreOutcome out = failure(error);
     db.rollback();
     return out;
-}
-
-StoreOutcome RecordStore::exportCsv(const QDate& first, const QDate& last,
-                                    const QString& file) const {
-    return writeFileWhole(file, recordsCsv(between(first, last)));
-}
-
-StoreOutcome RecordStore::exportJsonLines(const QDate& first, const QDate& last,
-                                          const QString& file) const {
-    return writeFileWhole(file, recordsJsonLines(between(first, last)));
 }
 
 QString RecordStore::stationSetting(const QString& name) const {

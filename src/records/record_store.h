@@ -5,10 +5,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "records/production_record.h"
+#include "records/yield.h"
 
 class QSqlDatabase;
 class QSqlError;
@@ -21,7 +23,20 @@ enum class StoreStatus {
     FolderNotWritable,  // the folder (or the file in it) may not be written by this user
     DiskFull,
     Damaged,  // the file is not a database or fails its integrity check
+    Missing,  // opened to read, and there is no file
     Other,    // anything else; the system's words say what
+};
+
+// Writing opens (and makes, and brings up to date) the file, as a station does; reading
+// changes nothing in it, as an export or a summary does.
+enum class OpenMode { ReadWrite, ReadOnly };
+
+// Which records: those started from `from` (included) to `to` (not), either left invalid for
+// no bound, and when `search` is not empty, those whose serial number or unit label holds it.
+struct RecordQuery {
+    QDateTime from;
+    QDateTime to;
+    QString search;
 };
 
 struct StoreOutcome {
@@ -30,6 +45,14 @@ struct StoreOutcome {
     QString systemWords;  // the reason as the system or SQLite gave it; empty when Ok
 
     bool ok() const { return status == StoreStatus::Ok; }
+};
+
+enum class ExportFormat { Csv, JsonLines };
+
+// A file of records written: how many went into it.
+struct Exported {
+    StoreOutcome outcome;
+    qint64 records = 0;
 };
 
 // A damaged database file that was moved out of the way; a new one took its place.
@@ -43,18 +66,6 @@ struct OpenResult {
     StoreOutcome outcome;
     std::optional<SetAside> setAside;
     int schemaFound = 0;  // the file's schema version before it was brought up to date
-};
-
-// How many tests ended, and how.
-struct Counts {
-    int tested = 0;
-    int passed = 0;
-    int failed = 0;
-    int endedEarly = 0;
-
-    // Passed over tested; nothing before the first test.
-    std::optional<double> yield() const;
-    bool operator==(const Counts&) const = default;
 };
 
 // How the store's own connection keeps the file: for a look from outside.
@@ -73,7 +84,7 @@ class RecordStore {
 public:
     // The schema this program writes. Files of an older version are brought up to it at open;
     // a file of a newer version is left alone and not opened.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // QStandardPaths::AppDataLocation/records.sqlite
     static QString defaultPath();
@@ -86,7 +97,15 @@ public:
     // Makes the folder if needed, checks that it can be written, sets a damaged file aside and
     // starts a new one, and brings the schema up to date. Safe to call again after a failure
     // (when the operator has chosen another place, construct a new store instead).
-    OpenResult open();
+    //
+    // The whole file is checked for damage only when it may have been harmed: after a program
+    // ended without closing it (its write-ahead log is still there), after a query here found
+    // damage, or while it is small enough for the check to cost nothing. A year of records opens
+    // in milliseconds; damage found later is reported by the query that meets it.
+    //
+    // ReadOnly opens an existing file as it is, of this schema or an older one, and never
+    // writes; a file that is not there is Missing.
+    OpenResult open(OpenMode mode = OpenMode::ReadWrite);
     bool isOpen() const { return open_; }
     const QString& path() const { return path_; }
     StoreSettings settings() const;
@@ -97,23 +116,42 @@ public:
 
     // Writes the record and commits it before returning.
     StoreOutcome add(const ProductionRecord& record);
+    // Writes the records in one transaction: all or none. For imports and for filling a store
+    // to measure it.
+    StoreOutcome addMany(const std::vector<ProductionRecord>& records);
 
-    Counts countsSince(const QDateTime& since) const;
-    // Since the station's local midnight of `now`.
-    Counts countsToday(const QDateTime& now = QDateTime::currentDateTime()) const;
     // The newest first.
     std::vector<ProductionRecord> last(int count) const;
-    // Records whose serial number contains `text`, newest first.
+    // Records whose serial number or unit label contains `text`, newest first.
     std::vector<ProductionRecord> bySerialNumber(const QString& text, int limit = 1000) const;
     // The latest record of this exact serial number that passed.
     std::optional<ProductionRecord> passedBefore(const QString& serialNumber) const;
     // Records started on the station's local days `first` to `last`, both included, oldest
     // first.
     std::vector<ProductionRecord> between(const QDate& first, const QDate& last) const;
-    // Those records as a CSV file, written whole or not at all.
-    StoreOutcome exportCsv(const QDate& first, const QDate& last, const QString& file) const;
-    // The same records as JSON Lines, one record a line.
-    StoreOutcome exportJsonLines(const QDate& first, const QDate& last, const QString& file) const;
+
+    // The records a query finds, the newest first, at most `limit`; and how many it finds.
+    std::vector<ProductionRecord> find(const RecordQuery& query, int limit) const;
+    qint64 count(const RecordQuery& query) const;
+    // Hands the records a query finds to `take`, the oldest first, one at a time (none is kept
+    // here); `take` returns false to stop. Fails when the store cannot be read.
+    StoreOutcome forEach(const RecordQuery& query,
+                         const std::function<bool(const ProductionRecord&)>& take) const;
+    // Those records as a CSV or JSON Lines file, written record by record and put in place
+    // whole when complete (the old file stays until then).
+    Exported exportRecords(const RecordQuery& query, ExportFormat format,
+                           const QString& file) const;
+
+    // Every test of a unit, oldest first: the records with its label, and those with its
+    // serial number (a unit may have been tested before it was labelled).
+    std::vector<ProductionRecord> history(const QString& unitLabel,
+                                          const QString& serialNumber) const;
+
+    // The yield figures of the tests started from `from` to `to`.
+    YieldFigures figures(const QDateTime& from, const QDateTime& to) const;
+    // The tests of that range as the figures see them, in the order they started.
+    StoreOutcome forEachTest(const QDateTime& from, const QDateTime& to,
+                             const std::function<void(const TestRow&)>& take) const;
 
     // The station's own settings that outlive a run, such as the operator's name; empty when
     // never set.
@@ -127,8 +165,13 @@ public:
 
 private:
     StoreOutcome folderReady() const;
-    StoreOutcome connect();
+    StoreOutcome connect(OpenMode mode);
     StoreOutcome settle(int& schemaFound);
+    StoreOutcome readColumns();
+    bool mayBeDamaged() const;
+    // A column of the records' select list: its name, or NULL in a file older than it.
+    QString column(const QString& name) const;
+    QString whereOf(const RecordQuery& query, QVariantList& values) const;
     void disconnect();
     std::optional<QString> damage();
     SetAside setAside(const QString& reason);
@@ -136,13 +179,26 @@ private:
     StoreOutcome failure(const QSqlError& error) const;
     // Ends a transaction that failed, with the failure's outcome.
     StoreOutcome rollBack(QSqlDatabase& db, const QSqlError& error) const;
+    static QString insertStatement();
+    // Each row's fields as stored, and whether none of them is NULL (a record kept before some
+    // of its columns existed has NULLs there).
+    StoreOutcome scanFields(const QString& where, const QVariantList& values, const QString& order,
+                            int limit,
+                            const std::function<bool(const QStringList&, bool)>& take) const;
+    StoreOutcome scan(const QString& where, const QVariantList& values, const QString& order,
+                      int limit, const std::function<bool(const ProductionRecord&)>& take) const;
     std::vector<ProductionRecord> select(const QString& where, const QVariantList& values,
                                          const QString& order, int limit) const;
-    Counts counts(const QString& sinceUtc) const;
 
     QString path_;
     QString connection_;
     bool open_ = false;
+    bool readOnly_ = false;
+    QStringList columns_;         // the records table's columns as the file has them
+    bool searchIndexed_ = false;  // the file has the trigram index of its serial numbers
+    QString selectList_;          // every field, NULL for those the file lacks
+    // A query met damage: the next open() checks the whole file.
+    mutable bool damageSeen_ = false;
 };
 
 // Writes the bytes to the file whole or not at all (the old file stays until the new one is

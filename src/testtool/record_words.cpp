@@ -31,6 +31,7 @@ ui::Words wordsFor(const records::StoreOutcome& o) {
             text = QStringLiteral("Results cannot be recorded: the records file %1 is damaged.")
                        .arg(o.path);
             break;
+        case StoreStatus::Missing:
         case StoreStatus::Other:
             text = QStringLiteral("Results cannot be recorded in %1.").arg(o.path);
             break;
@@ -61,16 +62,91 @@ QString syncLine(const records::SyncOutcome& o, const QString& target) {
     return QStringLiteral("Line database %1: %2").arg(target, o.words);
 }
 
-QString countsLine(const records::Counts& c) {
-    QString line = QStringLiteral("Tested %1, passed %2, failed %3, ended early %4")
-                       .arg(c.tested)
-                       .arg(c.passed)
-                       .arg(c.failed)
-                       .arg(c.endedEarly);
-    if (const auto yield = c.yield()) {
-        line += QStringLiteral(", yield %1%").arg(std::lround(*yield * 100));
+QString percentText(std::optional<double> share) {
+    return share ? QStringLiteral("%1%").arg(std::lround(*share * 100)) : QStringLiteral("-");
+}
+
+namespace {
+
+QString counted(int n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+}  // namespace
+
+QString figuresLine(const records::YieldFigures& f) {
+    QString line = counted(f.units, "unit", "units");
+    if (f.units > 0) {
+        line += QStringLiteral(", first pass %1 (%2), final %3 (%4)")
+                    .arg(f.firstPassed)
+                    .arg(percentText(f.firstPassYield()))
+                    .arg(f.finallyPassed)
+                    .arg(percentText(f.finalYield()));
+    }
+    line += QStringLiteral("; ") + counted(f.tests, "test", "tests");
+    QStringList apart;
+    if (f.retests > 0) {
+        apart << counted(f.retests, "retest", "retests");
+    }
+    if (f.endedEarly > 0) {
+        apart << QStringLiteral("%1 ended early").arg(f.endedEarly);
+    }
+    if (f.withoutIdentity > 0) {
+        apart << QStringLiteral("%1 without a unit").arg(f.withoutIdentity);
+    }
+    if (!apart.isEmpty()) {
+        line += QStringLiteral(", ") + apart.join(QStringLiteral(", "));
     }
     return line;
+}
+
+QString failureMeaning(const QString& code) {
+    using records::FailureCode;
+    const auto known = records::failureCodeFromText(code.toStdString());
+    if (!known) {
+        return {};
+    }
+    switch (*known) {
+        case FailureCode::None:
+            return QStringLiteral("no code (a record kept before codes were)");
+        case FailureCode::FileMissing:
+            return QStringLiteral("no settings file loaded");
+        case FailureCode::PortUnavailable:
+            return QStringLiteral("the port could not be opened");
+        case FailureCode::LineLost:
+            return QStringLiteral("the line was lost");
+        case FailureCode::DownloadNoAnswer:
+            return QStringLiteral("a download got no check byte");
+        case FailureCode::DownloadCheckByte:
+            return QStringLiteral("a download got a wrong check byte");
+        case FailureCode::IdentityNoAnswer:
+            return QStringLiteral("no identity answer");
+        case FailureCode::IdentityShort:
+            return QStringLiteral("the identity answer came short");
+        case FailureCode::IdentityWrong:
+            return QStringLiteral("a wrong identity");
+        case FailureCode::SerialNoAnswer:
+            return QStringLiteral("no serial number");
+        case FailureCode::SerialShort:
+            return QStringLiteral("the serial number came short");
+        case FailureCode::VisualAllOn:
+            return QStringLiteral("dots that would not light");
+        case FailureCode::VisualAllOff:
+            return QStringLiteral("dots that would not go dark");
+        case FailureCode::VisualUnanswered:
+            return QStringLiteral("a screen nobody judged");
+        case FailureCode::ReadBackNoAnswer:
+            return QStringLiteral("the test image was not read back");
+        case FailureCode::ReadBackShort:
+            return QStringLiteral("the test image came back short");
+        case FailureCode::ReadBackMarker:
+            return QStringLiteral("the test image came back without its marker");
+        case FailureCode::ReadBackMismatch:
+            return QStringLiteral("the test image came back changed");
+        case FailureCode::ExitPressed:
+            return QStringLiteral("the program was ended");
+    }
+    return {};
 }
 
 QString passedBeforeLine(const records::ProductionRecord& before, const QDateTime& now) {

@@ -7,6 +7,7 @@
 #include "records/line_sync.h"
 #include "records/production_record.h"
 #include "records/record_store.h"
+#include "records/yield.h"
 #include "ui/operator_texts.h"
 
 // What the operator reads about the production records, made from the store's typed outcomes.
@@ -22,8 +23,14 @@ QString waitingLine(int waiting);
 // Why the line database was not reached, for the status line: "Line database
 // station3@db.line/production: connection refused". Empty when all went.
 QString syncLine(const records::SyncOutcome& outcome, const QString& target);
-// "Tested 12, passed 10, failed 1, ended early 1, yield 83%".
-QString countsLine(const records::Counts& counts);
+// The yield figures in a line: "11 units, first pass 5 (45%), final 9 (82%); 17 tests, 4
+// retests, 1 ended early, 1 without a unit".
+QString figuresLine(const records::YieldFigures& figures);
+// "45%"; "-" before the first unit.
+QString percentText(std::optional<double> share);
+// What a failure code stands for: "the test image came back changed". Empty for a code this
+// program does not know.
+QString failureMeaning(const QString& code);
 // "VD000001 passed before, 09:14 on Station 3", with the date when it was not today (`now`).
 QString passedBeforeLine(const records::ProductionRecord& before,
                          const QDateTime& now = QDateTime::currentDateTime());

@@ -89,6 +89,8 @@ Recorder::Recorder(RecorderSetup setup)
     if (setup_.toolVersion.isEmpty()) {
         setup_.toolVersion = QStringLiteral(VFD_VERSION);
     }
+    // Open-ended: a station may run for days.
+    sinceStart_.emplace(createdAt_, createdAt_.addYears(100));
 }
 
 Recorder::~Recorder() {
@@ -101,6 +103,8 @@ records::OpenResult Recorder::open() {
     if (opened.setAside && onSetAside) {
         onSetAside(*opened.setAside);
     }
+    // Today's tests so far, counted once; each record kept later is added as it is kept.
+    startTallies(QDateTime::currentDateTime());
     useLineDatabase(lineDatabase_);
     return opened;
 }
@@ -223,17 +227,40 @@ void Recorder::keep() {
     if (!kept.ok() && onKeepFailed) {
         onKeepFailed(kept);
     }
+    if (kept.ok()) {
+        const records::TestRow row = records::testRowOf(record_);
+        if (sinceStart_) {
+            sinceStart_->add(row);
+        }
+        if (today_ && record_.started.toLocalTime().date() == todayDate_) {
+            today_->add(row);
+        }
+    }
     if (onKept) {
         onKept();
     }
 }
 
-records::Counts Recorder::countsSinceStart() const {
-    return store_->countsSince(createdAt_);
+void Recorder::startTallies(const QDateTime& now) {
+    const QDate day = now.toLocalTime().date();
+    const QDateTime midnight(day, QTime(0, 0));
+    today_.emplace(midnight, QDateTime(day.addDays(1), QTime(0, 0)));
+    todayDate_ = day;
+    if (store_->isOpen()) {
+        store_->forEachTest(midnight, midnight.addDays(1),
+                            [this](const records::TestRow& row) { today_->add(row); });
+    }
 }
 
-records::Counts Recorder::countsToday() const {
-    return store_->countsToday();
+records::YieldFigures Recorder::figuresSinceStart() const {
+    return sinceStart_ ? sinceStart_->figures() : records::YieldFigures{};
+}
+
+records::YieldFigures Recorder::figuresToday(const QDateTime& now) {
+    if (!today_ || now.toLocalTime().date() != todayDate_) {
+        startTallies(now);
+    }
+    return today_->figures();
 }
 
 QString Recorder::rememberedOperator() const {

@@ -11,6 +11,7 @@
 #include "records/line_sync.h"
 #include "records/production_record.h"
 #include "records/record_store.h"
+#include "records/yield.h"
 #include "testtool/production_run/screen_run.h"
 
 namespace vfd::testtool {
@@ -79,9 +80,10 @@ public:
     records::RecordStore& store() { return *store_; }
     const QString& station() const { return station_; }
 
-    // Counts for the window: since the recorder was made, and since the local midnight.
-    records::Counts countsSinceStart() const;
-    records::Counts countsToday() const;
+    // The figures for the window: since the recorder was opened, and since the local midnight
+    // (`now`). Kept up to date as records are kept, not counted again from the store.
+    records::YieldFigures figuresSinceStart() const;
+    records::YieldFigures figuresToday(const QDateTime& now = QDateTime::currentDateTime());
 
     // The operator kept between runs; empty before anyone was named.
     QString rememberedOperator() const;
@@ -111,6 +113,7 @@ public:
 
 private:
     void keep();
+    void startTallies(const QDateTime& now);
 
     RecorderSetup setup_;
     std::unique_ptr<records::RecordStore> store_;
@@ -119,6 +122,9 @@ private:
     QString lineProblem_;
     QString station_;
     QDateTime createdAt_;
+    std::optional<records::YieldTally> sinceStart_;
+    std::optional<records::YieldTally> today_;
+    QDate todayDate_;
     RunStart start_;
     records::ProductionRecord record_;
     QElapsedTimer runTimer_;

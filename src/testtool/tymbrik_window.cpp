@@ -710,9 +710,9 @@ void TymbrikWindow::startTest(bool fromUnit) {
 }
 
 void TymbrikWindow::showCounts() {
-    counts_->setText(
-        QStringLiteral("Since start: %1\nToday: %2")
-            .arg(countsLine(recorder_->countsSinceStart()), countsLine(recorder_->countsToday())));
+    counts_->setText(QStringLiteral("Since start: %1\nToday: %2")
+                         .arg(figuresLine(recorder_->figuresSinceStart()),
+                              figuresLine(recorder_->figuresToday())));
     counts_->setAccessibleDescription(counts_->text());
 }
 

@@ -85,4 +85,14 @@ std::optional<std::string> optionValue(int argc, char** argv, std::string_view n
     return value;
 }
 
+bool hasFlag(int argc, char** argv, std::string_view name) {
+    const std::string flag = "--" + std::string(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == flag) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace vfd::ui

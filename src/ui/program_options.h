@@ -22,5 +22,7 @@ std::optional<int> answerCommandLine(int argc, char** argv, const ProgramFacts& 
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; the last one counts.
 std::optional<std::string> optionValue(int argc, char** argv, std::string_view name);
+// Whether "--name" stands among the arguments on its own.
+bool hasFlag(int argc, char** argv, std::string_view name);
 
 }  // namespace vfd::ui

@@ -36,6 +36,11 @@ namespace {
 using testing::ScriptedDialogs;
 using testing::SimProcess;
 
+// A local day as the store's queries take it.
+records::RecordQuery dayOf(const QDate& day) {
+    return {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)), {}};
+}
+
 class TymbrikOnVirtualDisplay : public ::testing::Test {
 protected:
     void SetUp() override { start({}); }
@@ -216,7 +221,12 @@ TEST_F(TymbrikOnVirtualDisplay, EachScreenTestIsRecordedBeforeItsVerdictShows) {
     EXPECT_TRUE(child<QLabel>(QStringLiteral("PassedBefore"))
                     ->text()
                     .startsWith(QStringLiteral("VD000001 passed before, ")));
-    EXPECT_TRUE(child<QLabel>(QStringLiteral("ResultsCounts"))->text().contains("Tested 2"))
+    // The same unit twice: one unit that passed the first time, and one retest.
+    EXPECT_TRUE(child<QLabel>(QStringLiteral("ResultsCounts"))
+                    ->text()
+                    .startsWith(QStringLiteral(
+                        "Since start: 1 unit, first pass 1 (100%), final 1 (100%); 2 tests, 1 "
+                        "retest")))
         << child<QLabel>(QStringLiteral("ResultsCounts"))->text().toStdString();
 
     // A run the line cut short is kept too, as ended early.
@@ -225,7 +235,8 @@ TEST_F(TymbrikOnVirtualDisplay, EachScreenTestIsRecordedBeforeItsVerdictShows) {
     ASSERT_EQ(keptWhenShown.size(), 1u);
     EXPECT_EQ(keptWhenShown.front().verdict, records::Verdict::EndedEarly);
     EXPECT_EQ(keptWhenShown.front().ending, "Test not finished!");
-    EXPECT_EQ(window->recorder().store().countsToday().tested, 3);
+    EXPECT_EQ(window->recorder().figuresSinceStart().tests, 3);
+    EXPECT_EQ(window->recorder().figuresSinceStart().endedEarly, 1);
 }
 
 // A display switched off in the middle of a screen test: the run ends in the red window the
@@ -274,7 +285,10 @@ protected:
     QJsonObject lastExported() {
         const QString file = recordsFolder.filePath(QStringLiteral("last.jsonl"));
         const QDate today = QDate::currentDate();
-        EXPECT_TRUE(window->recorder().store().exportJsonLines(today, today, file).ok());
+        EXPECT_TRUE(window->recorder()
+                        .store()
+                        .exportRecords(dayOf(today), records::ExportFormat::JsonLines, file)
+                        .outcome.ok());
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');
@@ -357,6 +371,72 @@ TEST_F(RecordedOnVirtualDisplay, AScannedUnitIsTestedAndTheVisualTestIsJudged) {
     EXPECT_EQ(window->focusWidget(), child<QPushButton>(QStringLiteral("ScreenTest")));
 }
 
+// A short shift as an operator runs it, and the figures a supervisor counts by hand from its
+// list: U-01 passes; U-02 fails on its dead dots, U-03 passes, U-02 is retested and passes; a
+// display is tested with no label and no serial number asked for; U-04 is cut short when its
+// display goes away. Units U-01, U-02, U-03: first pass 2 of 3, final 3 of 3, one retest; the
+// test without a unit and the one ended early count apart.
+TEST_F(RecordedOnVirtualDisplay, AShiftsFirstPassYieldIsWhatAPersonCountsByHand) {
+    showWindow();
+    child<QCheckBox>(QStringLiteral("Visual"))->setChecked(true);
+    const QDateTime shiftStart = QDateTime::currentDateTime().addSecs(-1);
+    auto judgeAll = [this](bool allOnLit) {
+        hand.judge = [allOnLit](const QString& q) { return allOnLit || q != "All dots lit?"; };
+    };
+    struct ShiftTest {
+        const char* unit;
+        bool allOnLit;
+        const char* verdict;
+    };
+    for (const ShiftTest& t : {ShiftTest{"U-01", true, "OK!"}, ShiftTest{"U-02", false, "Error!"},
+                               ShiftTest{"U-03", true, "OK!"}, ShiftTest{"U-02", true, "OK!"}}) {
+        SCOPED_TRACE(t.unit);
+        judgeAll(t.allOnLit);
+        shown.clear();
+        scan(QString::fromLatin1(t.unit));
+        ASSERT_EQ(shown.value(shown.size() - 1), QLatin1String(t.verdict));
+    }
+    judgeAll(true);
+    shown.clear();
+    click("ScreenTest");  // no label, and "SN" is not ticked: no serial number either
+    ASSERT_EQ(shown.value(shown.size() - 1), QStringLiteral("OK!"));
+    QTimer::singleShot(700, [this] { sim->stop(); });
+    scan(QStringLiteral("U-04"));
+    ASSERT_EQ(window->recorder().lastRecord().verdict, records::Verdict::EndedEarly);
+
+    const QString expected = QStringLiteral(
+        "3 units, first pass 2 (67%), final 3 (100%); 6 tests, 1 retest, 1 ended early, 1 "
+        "without a unit");
+    EXPECT_TRUE(child<QLabel>(QStringLiteral("ResultsCounts"))
+                    ->text()
+                    .startsWith(QStringLiteral("Since start: ") + expected))
+        << child<QLabel>(QStringLiteral("ResultsCounts"))->text().toStdString();
+
+    // The same from the command line, beside the working station, as a shift report's script
+    // asks for it.
+    QProcess summary;
+    summary.start(
+        QStringLiteral(TYMBRIK_PATH),
+        {QStringLiteral("--summary"), QStringLiteral("--json"), QStringLiteral("--records"),
+         recordsFolder.filePath(QStringLiteral("records.sqlite")), QStringLiteral("--from"),
+         shiftStart.toString(QStringLiteral("yyyy-MM-ddTHH:mm"))});
+    ASSERT_TRUE(summary.waitForFinished(30000));
+    ASSERT_EQ(summary.exitCode(), 0) << summary.readAllStandardError().toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(summary.readAllStandardOutput()).object();
+    EXPECT_EQ(json.value("units").toInt(), 3);
+    EXPECT_EQ(json.value("first_passed").toInt(), 2);
+    EXPECT_NEAR(json.value("first_pass_yield").toDouble(), 2.0 / 3.0, 1e-9);
+    EXPECT_EQ(json.value("finally_passed").toInt(), 3);
+    EXPECT_EQ(json.value("retests").toInt(), 1);
+    EXPECT_EQ(json.value("tests").toInt(), 6);
+    EXPECT_EQ(json.value("ended_early").toInt(), 1);
+    EXPECT_EQ(json.value("without_unit").toInt(), 1);
+    const QJsonArray pareto = json.value("pareto").toArray();
+    ASSERT_EQ(pareto.size(), 1);
+    EXPECT_EQ(pareto.at(0).toObject().value("code").toString(), "visual.all-on");
+    EXPECT_EQ(pareto.at(0).toObject().value("failed").toInt(), 1);
+}
+
 TEST_F(RecordedOnVirtualDisplay, AUnitThatFailsItsIdentityCheckIsStillNamed) {
     start({"--no-reply"});
     ASSERT_TRUE(window);
@@ -387,8 +467,14 @@ TEST_F(RecordedOnVirtualDisplay, ASerialNumberWithAZeroAndControlBytesIsKeptEsca
     const QDate today = QDate::currentDate();
     const QString csv = recordsFolder.filePath(QStringLiteral("day.csv"));
     const QString jsonl = recordsFolder.filePath(QStringLiteral("day.jsonl"));
-    ASSERT_TRUE(window->recorder().store().exportCsv(today, today, csv).ok());
-    ASSERT_TRUE(window->recorder().store().exportJsonLines(today, today, jsonl).ok());
+    ASSERT_TRUE(window->recorder()
+                    .store()
+                    .exportRecords(dayOf(today), records::ExportFormat::Csv, csv)
+                    .outcome.ok());
+    ASSERT_TRUE(window->recorder()
+                    .store()
+                    .exportRecords(dayOf(today), records::ExportFormat::JsonLines, jsonl)
+                    .outcome.ok());
     // JSON writes each backslash as two.
     const QString inJson = QString(escaped).replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     for (const auto& [file, written] : {std::pair{csv, escaped}, std::pair{jsonl, inJson}}) {

@@ -108,7 +108,11 @@ TEST(Csv, ADayExportedFromTheStoreReadsBackAsTheSameRecords) {
     }
 
     const QString file = dir.filePath(QStringLiteral("day.csv"));
-    ASSERT_TRUE(store.exportCsv(day, day, file).ok());
+    const QDateTime midnight(day, QTime(0, 0));
+    const Exported one =
+        store.exportRecords({midnight, midnight.addDays(1), {}}, ExportFormat::Csv, file);
+    ASSERT_TRUE(one.outcome.ok());
+    EXPECT_EQ(one.records, 2);
     const QByteArray bytes = testing::bytesOf(file);
 
     EXPECT_TRUE(bytes.startsWith(csvRow(fieldNames())));
@@ -120,9 +124,12 @@ TEST(Csv, ADayExportedFromTheStoreReadsBackAsTheSameRecords) {
                                                        ? std::vector<ProductionRecord>{full, plain}
                                                        : std::vector<ProductionRecord>{plain, full};
     EXPECT_EQ(*records, expected);
+    // Streamed from the stored fields, byte for byte what the records themselves make.
+    EXPECT_EQ(bytes, recordsCsv(expected));
 
     // A range takes every day in it; a file written over is replaced whole.
-    ASSERT_TRUE(store.exportCsv(day, day.addDays(1), file).ok());
+    ASSERT_TRUE(store.exportRecords({midnight, midnight.addDays(2), {}}, ExportFormat::Csv, file)
+                    .outcome.ok());
     const auto range = recordsFromCsv(testing::bytesOf(file));
     ASSERT_TRUE(range);
     EXPECT_EQ(range->size(), 3U);

@@ -7,12 +7,17 @@
 //   record_station fill DB FILLER                   fills the disk with FILLER and reports what
 //                                                   ready() and add() say, and again once it
 //                                                   is removed
+//   record_station shift DB STATION                 keeps a morning's shift of today, for the
+//                                                   screenshots: retests, failures of several
+//                                                   steps, one ended early, one with no unit
 // Each key is printed once its add() has returned.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "records/line_sync.h"
 #include "records/record_store.h"
@@ -31,6 +36,8 @@ const char* statusName(StoreStatus s) {
             return "disk-full";
         case StoreStatus::Damaged:
             return "damaged";
+        case StoreStatus::Missing:
+            return "missing";
         case StoreStatus::Other:
             return "other";
     }
@@ -49,6 +56,92 @@ ProductionRecord sample(const QString& station, int n) {
     r.ending = r.verdict == Verdict::Passed ? QStringLiteral("OK!") : QStringLiteral("Error!");
     endRecord(r, 3400);
     return r;
+}
+
+// One test of a shift: unit, start and how it ended; the steps after a failed one are not run.
+ProductionRecord shiftTest(const QString& station, const QDateTime& started, const QString& unit,
+                           FailureCode code) {
+    ProductionRecord r = beginRecord(station, started);
+    r.modelName = QStringLiteral("Option_EPSON_QV310");
+    r.modelCaption = QStringLiteral("QV310(Wexlor)");
+    r.port = QStringLiteral("Com 1");
+    r.lineSettings = QStringLiteral("9600,n,8,1");
+    r.operatorName = QStringLiteral("Ada");
+    r.unitLabel = unit;
+    r.serialNumber = unit.isEmpty() ? QString() : QStringLiteral("VD") + unit.mid(2);
+    const Step failedAt = code == FailureCode::IdentityNoAnswer   ? Step::Identity
+                          : code == FailureCode::SerialShort      ? Step::SerialNumber
+                          : code == FailureCode::VisualAllOn      ? Step::VisualTest
+                          : code == FailureCode::VisualAllOff     ? Step::VisualTest
+                          : code == FailureCode::ReadBackMismatch ? Step::TestImage
+                                                                  : Step::DefaultDownload;
+    qint64 at = 0;
+    bool reached = true;
+    for (int s = 1; s < kStepCount; ++s) {
+        StepResult& step = r.step(static_cast<Step>(s));
+        if (!reached) {
+            break;
+        }
+        step.startMs = at;
+        step.durationMs = s == static_cast<int>(Step::VisualTest) ? 2500 : 300;
+        at += step.durationMs;
+        if (code != FailureCode::None && static_cast<Step>(s) == failedAt) {
+            step.outcome =
+                code == FailureCode::LineLost ? StepOutcome::EndedEarly : StepOutcome::Failed;
+            step.code = code;
+            reached = false;
+        } else {
+            step.outcome = StepOutcome::Passed;
+        }
+    }
+    r.failureCode = code;
+    r.verdict = code == FailureCode::None       ? Verdict::Passed
+                : code == FailureCode::LineLost ? Verdict::EndedEarly
+                                                : Verdict::Failed;
+    r.ending = r.verdict == Verdict::Passed   ? QStringLiteral("OK!")
+               : r.verdict == Verdict::Failed ? QStringLiteral("Error!")
+                                              : QStringLiteral("Test not finished!");
+    endRecord(r, at + 200, started.addMSecs(at + 200));
+    return r;
+}
+
+int keepShift(RecordStore& store, const QString& station) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date(), QTime(0, 0));
+    // From six in the morning when it is past eight, else from midnight; until now.
+    const QDateTime from = now.time() >= QTime(8, 0) ? midnight.addSecs(6 * 3600) : midnight;
+    const qint64 span = std::max<qint64>(from.secsTo(now) - 60, 60);
+    constexpr int kTests = 64;
+    // A failure now and then, most of them dead dots; a failed unit comes back a few tests on.
+    const FailureCode failures[] = {
+        FailureCode::VisualAllOn,      FailureCode::ReadBackMismatch, FailureCode::VisualAllOn,
+        FailureCode::IdentityNoAnswer, FailureCode::VisualAllOn,      FailureCode::SerialShort,
+        FailureCode::VisualAllOff,     FailureCode::ReadBackMismatch, FailureCode::VisualAllOn};
+    std::vector<QString> comeBack;
+    int nextUnit = 1001;
+    int failed = 0;
+    std::vector<ProductionRecord> kept;
+    for (int n = 0; n < kTests; ++n) {
+        const QDateTime started = from.addSecs(span * n / kTests);
+        QString unit;
+        if (n % 3 == 2 && !comeBack.empty()) {
+            unit = comeBack.front();
+            comeBack.erase(comeBack.begin());
+        } else {
+            unit = QStringLiteral("U-%1").arg(nextUnit++);
+        }
+        FailureCode code = FailureCode::None;
+        if (n == 40) {
+            code = FailureCode::LineLost;
+        } else if (n == 23) {
+            unit.clear();
+        } else if ((n * 7) % 10 == 3 && failed < 9) {
+            code = failures[failed++];
+            comeBack.push_back(unit);
+        }
+        kept.push_back(shiftTest(station, started, unit, code));
+    }
+    return store.addMany(kept).ok() ? 0 : 1;
 }
 
 int fail(const OpenResult& opened) {
@@ -79,6 +172,9 @@ int main(int argc, char** argv) {
     }
     if (!opened.outcome.ok()) {
         return fail(opened);
+    }
+    if (mode == QLatin1String("shift") && args.size() == 4) {
+        return keepShift(store, args[3]);
     }
     if (mode == QLatin1String("add") && args.size() == 5) {
         const int count = args[3].toInt();

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <functional>
 
+#include "records/csv.h"
 #include "records/record_fields.h"
 #include "records/record_store.h"
 #include "records_fixture.h"
@@ -139,12 +140,31 @@ TEST_F(RecordStoreTest, AFileOfTheFirstSchemaIsMigratedAndItsRecordsWaitForTheLi
                  .arg(firstNames.join(u','), values.join(u',')),
              QStringLiteral("PRAGMA user_version = 1")});
     }
+    {
+        // Opened to read (an export, a summary), the file is read as it is and left alone.
+        const QByteArray before = bytesOf(file());
+        RecordStore reader(file());
+        const OpenResult read = reader.open(OpenMode::ReadOnly);
+        ASSERT_TRUE(read.outcome.ok()) << read.outcome.systemWords.toStdString();
+        EXPECT_EQ(read.schemaFound, 1);
+        EXPECT_EQ(reader.last(5), std::vector<ProductionRecord>{old});
+        EXPECT_EQ(reader.figures(old.started.addSecs(-1), old.started.addSecs(1)).tests, 1);
+        // Without the search index of later files, every record is read to search.
+        EXPECT_EQ(reader.bySerialNumber(old.serialNumber.right(4)).size(), 1u);
+        EXPECT_FALSE(reader.add(fullRecord()).ok());
+        EXPECT_EQ(bytesOf(file()), before);
+    }
     RecordStore store(file());
     const OpenResult opened = store.open();
     ASSERT_TRUE(opened.outcome.ok()) << opened.outcome.systemWords.toStdString();
     EXPECT_EQ(opened.schemaFound, 1);
     EXPECT_EQ(store.settings().schemaVersion, RecordStore::kSchemaVersion);
     EXPECT_EQ(store.last(5), std::vector<ProductionRecord>{old});
+    // Its records are in the search index the migration made, and export as read.
+    EXPECT_EQ(store.bySerialNumber(old.serialNumber.right(4)), std::vector<ProductionRecord>{old});
+    const QString csv = dir.filePath(QStringLiteral("old.csv"));
+    ASSERT_TRUE(store.exportRecords({}, ExportFormat::Csv, csv).outcome.ok());
+    EXPECT_EQ(bytesOf(csv), recordsCsv({old}));
     EXPECT_EQ(store.waitingCount(), 1);
     const ProductionRecord next = recordAt(old.started.addSecs(5), Verdict::Passed);
     EXPECT_TRUE(store.add(next).ok());
@@ -223,31 +243,69 @@ INSTANTIATE_TEST_SUITE_P(
                              }}),
     [](const ::testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
 
-TEST_F(RecordStoreTest, CountsTestsAndYieldSinceATimeAndForTheLocalDay) {
+// A large file closed cleanly opens without reading it all; damage in it is met by the query
+// that reads there, and the next open checks the whole file and sets it aside.
+TEST_F(RecordStoreTest, ALargeCleanFileIsCheckedOnlyOnceDamageIsMet) {
+    {
+        RecordStore s(file());
+        ASSERT_TRUE(s.open().outcome.ok());
+        std::vector<ProductionRecord> many;
+        for (int i = 0; i < 9000; ++i) {
+            many.push_back(fullRecord(QStringLiteral("VD%1").arg(i, 6, 10, QLatin1Char('0'))));
+        }
+        ASSERT_TRUE(s.addMany(many).ok());
+    }
+    QByteArray bytes = bytesOf(file());
+    ASSERT_GT(bytes.size(), 8 * 1024 * 1024) << "too small to be left unchecked";
+    ASSERT_FALSE(QFile::exists(file() + QStringLiteral("-wal"))) << "closed cleanly";
+    // Pages in the middle of the records overwritten; the header and the first pages stay.
+    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64 * 1024; ++i) {
+        bytes[i] = static_cast<char>(i * 13);
+    }
+    writeBytes(file(), bytes);
+
+    RecordStore store(file());
+    const OpenResult first = store.open();
+    ASSERT_TRUE(first.outcome.ok()) << first.outcome.systemWords.toStdString();
+    EXPECT_FALSE(first.setAside) << "a clean file is not read whole at open";
+    const StoreOutcome read = store.forEach({}, [](const ProductionRecord&) { return true; });
+    EXPECT_EQ(read.status, StoreStatus::Damaged) << read.systemWords.toStdString();
+    const OpenResult again = store.open();
+    ASSERT_TRUE(again.outcome.ok()) << again.outcome.systemWords.toStdString();
+    ASSERT_TRUE(again.setAside);
+    // Set aside as it was (the first open wrote its version into the header).
+    const QByteArray aside = bytesOf(again.setAside->movedTo);
+    EXPECT_EQ(aside.size(), bytes.size());
+    EXPECT_EQ(aside.mid(4096), bytes.mid(4096));
+    EXPECT_TRUE(store.last(1).empty());
+}
+
+// The store hands the figures the tests of a range, from included, to not; how they are counted
+// is the yield tally's own test.
+TEST_F(RecordStoreTest, FiguresTakeTheTestsOfTheirRangeOnly) {
     RecordStore store(file());
     ASSERT_TRUE(store.open().outcome.ok());
     const QDateTime noon(QDate(2026, 12, 11), QTime(12, 0));
-    EXPECT_EQ(store.countsToday(noon), Counts{});
-    EXPECT_FALSE(store.countsToday(noon).yield());
-
     const QDateTime midnight(noon.date(), QTime(0, 0));
+    EXPECT_EQ(store.figures(midnight, midnight.addDays(1)).tests, 0);
+
     for (const ProductionRecord& r : {
-             recordAt(midnight.addMSecs(-1), Verdict::Passed),  // yesterday
-             recordAt(midnight, Verdict::Passed),
-             recordAt(noon.addSecs(-3600), Verdict::Failed),
-             recordAt(noon.addSecs(-600), Verdict::EndedEarly),
-             recordAt(noon.addSecs(-300), Verdict::Passed),
-             recordAt(noon.addSecs(-60), Verdict::Passed),
+             recordAt(midnight.addMSecs(-1), Verdict::Passed, QStringLiteral("VD1")),
+             recordAt(midnight, Verdict::Failed, QStringLiteral("VD1")),
+             recordAt(noon.addSecs(-3600), Verdict::Passed, QStringLiteral("VD1")),
+             recordAt(noon.addSecs(-600), Verdict::EndedEarly, QStringLiteral("VD2")),
+             recordAt(noon.addSecs(-300), Verdict::Passed, QStringLiteral("VD2")),
+             recordAt(noon, Verdict::Passed, QStringLiteral("VD3")),
          }) {
         ASSERT_TRUE(store.add(r).ok());
     }
-    const Counts today = store.countsToday(noon);
-    EXPECT_EQ(today, (Counts{5, 3, 1, 1}));
-    ASSERT_TRUE(today.yield());
-    EXPECT_DOUBLE_EQ(*today.yield(), 0.6);
-    // Since the program started, say ten minutes ago.
-    EXPECT_EQ(store.countsSince(noon.addSecs(-600)), (Counts{3, 2, 0, 1}));
-    EXPECT_EQ(store.countsSince(midnight.addDays(-1)), (Counts{6, 4, 1, 1}));
+    const YieldFigures morning = store.figures(midnight, noon);
+    EXPECT_EQ(morning.tests, 4);
+    EXPECT_EQ(morning.endedEarly, 1);
+    EXPECT_EQ(morning.units, 2);
+    EXPECT_EQ(morning.firstPassed, 1);  // VD1 failed its first test of the day
+    EXPECT_EQ(morning.finallyPassed, 2);
+    EXPECT_EQ(store.figures(midnight.addDays(-1), noon.addMSecs(1)).tests, 6);
 }
 
 TEST_F(RecordStoreTest, TellsWhenAndWhereASerialNumberPassedLast) {
@@ -280,15 +338,21 @@ TEST_F(RecordStoreTest, SearchesSerialNumbersByWhatTheyContainTakingWildcardsLit
     const ProductionRecord a = recordAt(t0, Verdict::Passed, "VD000017");
     const ProductionRecord b = recordAt(t0.addSecs(1), Verdict::Failed, "VD100017");
     const ProductionRecord c = recordAt(t0.addSecs(2), Verdict::Passed, "AB%_9");
-    for (const ProductionRecord& r : {a, b, c}) {
+    ProductionRecord d = recordAt(t0.addSecs(3), Verdict::Passed, "");
+    d.unitLabel = QStringLiteral("Box \"7\" U-017");
+    for (const ProductionRecord& r : {a, b, c, d}) {
         ASSERT_TRUE(store.add(r).ok());
     }
     struct Case {
         const char* text;
         std::vector<ProductionRecord> found;
     };
-    for (const Case& k : {Case{"0017", {b, a}}, Case{"VD1", {b}}, Case{"%", {c}}, Case{"_", {c}},
-                          Case{"B%_", {c}}, Case{"XYZ", {}}}) {
+    // Three characters and more go through the trigram index, fewer are looked for in every
+    // record; both find the same, case aside.
+    for (const Case& k :
+         {Case{"0017", {b, a}}, Case{"VD1", {b}}, Case{"vd1", {b}}, Case{"%", {c}}, Case{"_", {c}},
+          Case{"B%_", {c}}, Case{"XYZ", {}}, Case{"17", {d, b, a}}, Case{"u-017", {d}},
+          Case{"\"7\"", {d}}, Case{"7\" U", {d}}, Case{"OR", {}}, Case{"AND *", {}}}) {
         EXPECT_EQ(store.bySerialNumber(QString::fromLatin1(k.text)), k.found) << k.text;
     }
 }

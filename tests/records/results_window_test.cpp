@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <QDateEdit>
+#include <QApplication>
+#if VFD_HAVE_CHARTS
+#include <QChartView>
+#endif
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "records/csv.h"
 #include "records/record_store.h"
@@ -51,30 +58,120 @@ protected:
     vfd::testing::ScriptedDialogs dialogs;
 };
 
-TEST_F(ResultsWindowTest, ListsTheLastRecordsAndFindsThemBySerialNumber) {
+// The three days the fixture's records were kept on, local time.
+const QDateTime kFirstDay(QDate(2026, 12, 10), QTime(0, 0));
+const QDateTime kAfterLastDay(QDate(2026, 12, 13), QTime(0, 0));
+
+TEST_F(ResultsWindowTest, ListsTheRecordsOfTheRangeAndFindsThemBySerialNumberOrUnit) {
     ResultsWindow window(store, dialogs);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Results"));
     auto* table = named<QTableWidget>(window, QStringLiteral("Records"));
+    window.setRange(kFirstDay, kAfterLastDay);
     ASSERT_EQ(table->rowCount(), 4);
-    EXPECT_EQ(column(table, 3), (QStringList{"", "VD000102", "VD000001", "VD000002"}));
-    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("ended early"));
-    EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("line lost"));
+    EXPECT_EQ(column(table, 4), (QStringList{"", "VD000102", "VD000001", "VD000002"}));
+    EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("ended early"));
+    EXPECT_EQ(table->item(0, 7)->text(), QStringLiteral("line lost"));
+    EXPECT_EQ(table->item(2, 6)->text(), QStringLiteral("readback.mismatch"));
     EXPECT_EQ(table->item(3, 0)->text(), QStringLiteral("2026-12-10 09:14:00"));
     EXPECT_EQ(table->item(3, 1)->text(), QStringLiteral("Station 3"));
 
     auto* search = named<QLineEdit>(window, QStringLiteral("Search"));
     search->setText(QStringLiteral("0001"));
-    EXPECT_EQ(column(table, 3), (QStringList{"VD000102", "VD000001"}));
+    EXPECT_EQ(column(table, 4), (QStringList{"VD000102", "VD000001"}));
+    search->setText(QStringLiteral("U-0042"));  // the unit label of VD000001
+    EXPECT_EQ(column(table, 4), QStringList{"VD000001"});
     search->setText(QStringLiteral("nothing like it"));
     EXPECT_EQ(table->rowCount(), 0);
     search->clear();
-    EXPECT_EQ(table->rowCount(), 4);
+    // A range that holds one day of them.
+    window.setRange(kFirstDay.addDays(1), kFirstDay.addDays(2));
+    EXPECT_EQ(column(table, 4), (QStringList{"VD000102", "VD000001"}));
+    EXPECT_EQ(named<QComboBox>(window, QStringLiteral("Range"))->currentText(), "Chosen");
 }
 
-TEST_F(ResultsWindowTest, ExportsTheChosenDaysAsCsv) {
+TEST_F(ResultsWindowTest, ShowsTheFiguresOfTheRangeAsTextChartsAndTables) {
     ResultsWindow window(store, dialogs);
-    named<QDateEdit>(window, QStringLiteral("ExportFrom"))->setDate(QDate(2026, 12, 10));
-    named<QDateEdit>(window, QStringLiteral("ExportTo"))->setDate(QDate(2026, 12, 11));
+    window.setRange(kFirstDay, kAfterLastDay);
+    // VD000002 passed, VD000001 and VD000102 failed; the ended test counts apart.
+    EXPECT_EQ(named<QLabel>(window, QStringLiteral("Figures"))->text(),
+              QStringLiteral("3 units, first pass 1 (33%), final 1 (33%); 4 tests, 1 ended early"));
+    auto* pareto = named<QTableWidget>(window, QStringLiteral("ParetoTable"));
+    ASSERT_EQ(pareto->rowCount(), 2);
+    EXPECT_EQ(pareto->item(0, 0)->text(), QStringLiteral("(no code)"));
+    EXPECT_EQ(pareto->item(1, 0)->text(), QStringLiteral("readback.mismatch"));
+    EXPECT_EQ(pareto->item(1, 2)->text(), QStringLiteral("100%"));
+    EXPECT_EQ(pareto->item(1, 3)->text(), QStringLiteral("the test image came back changed"));
+    // Three days are counted by day; the charts draw what the tables hold.
+    auto* byHour = named<QTableWidget>(window, QStringLiteral("HourTable"));
+    ASSERT_EQ(byHour->rowCount(), 3);
+    EXPECT_EQ(byHour->accessibleName(), QStringLiteral("By day"));
+    EXPECT_EQ(byHour->item(0, 1)->text(), QStringLiteral("1"));
+    EXPECT_EQ(byHour->item(0, 4)->text(), QStringLiteral("100%"));
+#if VFD_HAVE_CHARTS
+    for (const char* name : {"ParetoChart", "HourChart"}) {
+        QChartView* view = named<QChartView>(window, QLatin1String(name));
+        ASSERT_NE(view->chart(), nullptr) << name;
+        EXPECT_EQ(view->chart()->series().size(), 2) << name;
+        EXPECT_FALSE(view->accessibleName().isEmpty()) << name;
+    }
+#else
+    // Without Qt Charts the tables stand alone.
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("ParetoChart")), nullptr);
+#endif
+    // An empty range: no yield, and charts without bars.
+    window.setRange(kAfterLastDay, kAfterLastDay.addDays(1));
+    EXPECT_EQ(named<QLabel>(window, QStringLiteral("Figures"))->text(),
+              QStringLiteral("0 units; 0 tests"));
+    EXPECT_EQ(pareto->rowCount(), 0);
+}
+
+// Enter (or a double-click) on a record shows every test of its unit, steps and all, across
+// every day, and exports them.
+TEST_F(ResultsWindowTest, EnterOnARecordOpensItsUnitsHistory) {
+    ResultsWindow window(store, dialogs);
+    window.setRange(kFirstDay, kAfterLastDay);
+    // A retest of VD000001 a week later, out of the range shown.
+    const ProductionRecord later = records::testing::recordAt(
+        QDateTime(QDate(2026, 12, 18), QTime(8, 0)), Verdict::Passed, "VD000001");
+    ASSERT_TRUE(store.add(later).ok());
+    auto* table = named<QTableWidget>(window, QStringLiteral("Records"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    table->setFocus();
+    table->setCurrentCell(2, 0);
+    ASSERT_EQ(table->item(2, 4)->text(), QStringLiteral("VD000001"));
+    const QString file = dir.filePath(QStringLiteral("history.csv"));
+    dialogs.files = {file};
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* history = qobject_cast<UnitHistoryWindow*>(QApplication::activeModalWidget());
+        if (history == nullptr) {
+            return;
+        }
+        seen << history->windowTitle();
+        auto* tree = named<QTreeWidget>(*history, QStringLiteral("HistoryTests"));
+        seen << QString::number(tree->topLevelItemCount());
+        // The first test's steps, as they ran.
+        QTreeWidgetItem* first = tree->topLevelItem(0);
+        seen << first->text(1) << QString::number(first->childCount());
+        seen << first->child(4)->text(0) << first->child(4)->text(1) << first->child(4)->text(2)
+             << first->child(4)->text(3);
+        named<QPushButton>(*history, QStringLiteral("HistoryExport"))->click();
+        history->accept();
+    });
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(seen, (QStringList{"History of =U-0042, \"left\"", "2", "failed", "5", "test_image",
+                                 "failed", "readback.mismatch", "4100 ms"}));
+    const auto back = records::recordsFromCsv(records::testing::bytesOf(file));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 2U);
+    EXPECT_EQ(back->back(), later);
+}
+
+TEST_F(ResultsWindowTest, ExportsTheRangeAndTheSearchShown) {
+    ResultsWindow window(store, dialogs);
+    window.setRange(kFirstDay.addDays(1), kAfterLastDay);
+    named<QLineEdit>(window, QStringLiteral("Search"))->setText(QStringLiteral("VD0001"));
     const QString file = dir.filePath(QStringLiteral("export.csv"));
     dialogs.files = {file};
     named<QPushButton>(window, QStringLiteral("Export"))->click();
@@ -83,9 +180,9 @@ TEST_F(ResultsWindowTest, ExportsTheChosenDaysAsCsv) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'\n').toStdString();
     const auto back = records::recordsFromCsv(records::testing::bytesOf(file));
     ASSERT_TRUE(back);
-    EXPECT_EQ(*back, store.between(QDate(2026, 12, 10), QDate(2026, 12, 11)));
-    EXPECT_GE(back->size(), 2U);
-    EXPECT_TRUE(named<QLabel>(window, QStringLiteral("Exported"))->text().contains("export.csv"));
+    EXPECT_EQ(*back, (std::vector<ProductionRecord>{all[2]}));
+    EXPECT_EQ(named<QLabel>(window, QStringLiteral("Exported"))->text(),
+              QStringLiteral("1 records written to export.csv"));
 }
 
 TEST_F(ResultsWindowTest, ACancelledOrImpossibleExportWritesNothing) {
@@ -95,13 +192,12 @@ TEST_F(ResultsWindowTest, ACancelledOrImpossibleExportWritesNothing) {
     exportButton->click();
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
-    named<QDateEdit>(window, QStringLiteral("ExportFrom"))->setDate(QDate(2026, 12, 12));
-    named<QDateEdit>(window, QStringLiteral("ExportTo"))->setDate(QDate(2026, 12, 10));
+    window.setRange(kAfterLastDay, kFirstDay);
     exportButton->click();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.filters.size(), 1);  // no file was asked for
 
-    named<QDateEdit>(window, QStringLiteral("ExportTo"))->setDate(QDate(2026, 12, 12));
+    window.setRange(kFirstDay, kAfterLastDay);
     dialogs.files = {dir.filePath(QStringLiteral("no/such/folder/export.csv"))};
     exportButton->click();
     ASSERT_EQ(dialogs.messages.size(), 2);
@@ -112,7 +208,9 @@ TEST_F(ResultsWindowTest, ACancelledOrImpossibleExportWritesNothing) {
 TEST_F(ResultsWindowTest, EveryControlHasANameAndTheTabKeyReachesIt) {
     ResultsWindow window(store, dialogs);
     window.show();
-    const QStringList order = {"Search", "Records", "ExportFrom", "ExportTo", "Export", "Close"};
+    const QStringList order = {"Range",        "From",    "To",     "Search",
+                               "ResultsPages", "Records", "Export", "ExportJsonLines",
+                               "Close"};
     for (const QString& name : order) {
         QWidget* control = named<QWidget>(window, name);
         EXPECT_FALSE(control->accessibleName().isEmpty()) << name.toStdString();
@@ -134,9 +232,25 @@ TEST_F(ResultsWindowTest, EveryControlHasANameAndTheTabKeyReachesIt) {
 TEST(RecordWords, SayWhatTheOperatorNeeds) {
     EXPECT_EQ(waitingLine(3), QStringLiteral("Results: 3 waiting for the line database"));
     EXPECT_TRUE(waitingLine(0).isEmpty());
-    EXPECT_EQ(countsLine({12, 10, 1, 1}),
-              QStringLiteral("Tested 12, passed 10, failed 1, ended early 1, yield 83%"));
-    EXPECT_EQ(countsLine({}), QStringLiteral("Tested 0, passed 0, failed 0, ended early 0"));
+    records::YieldFigures f;
+    f.tests = 17;
+    f.units = 11;
+    f.firstPassed = 5;
+    f.finallyPassed = 9;
+    f.retests = 4;
+    f.endedEarly = 1;
+    f.withoutIdentity = 1;
+    EXPECT_EQ(figuresLine(f), QStringLiteral("11 units, first pass 5 (45%), final 9 (82%); 17 "
+                                             "tests, 4 retests, 1 ended early, 1 without a unit"));
+    EXPECT_EQ(figuresLine(records::YieldFigures{}), QStringLiteral("0 units; 0 tests"));
+    f = {};
+    f.tests = 1;
+    f.units = 1;
+    f.firstPassed = 1;
+    f.finallyPassed = 1;
+    f.retests = 1;
+    EXPECT_EQ(figuresLine(f),
+              QStringLiteral("1 unit, first pass 1 (100%), final 1 (100%); 1 test, 1 retest"));
 
     ProductionRecord before = records::testing::recordAt(
         QDateTime(QDate(2026, 12, 11), QTime(9, 13, 59)), Verdict::Passed, "VD000001", "station 3");

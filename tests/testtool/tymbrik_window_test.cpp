@@ -922,7 +922,7 @@ TEST(Records, StartIsRefusedUntilTheRecordsCanBeOpened) {
     EXPECT_TRUE(QFile::exists(s.recordsPath));
     // The run itself went on and found no port; its record is kept.
     EXPECT_EQ(hand.shown, QStringList{QStringLiteral("Test not finished!")});
-    EXPECT_EQ(window.recorder().store().countsToday().tested, 1);
+    EXPECT_EQ(window.recorder().store().last(5).size(), 1u);
 }
 
 }  // namespace

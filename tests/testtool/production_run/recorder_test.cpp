@@ -199,7 +199,20 @@ TEST(Recorder, AUnitThatPassedBeforeIsPointedOut) {
     ASSERT_EQ(s.run(choice), ScreenRunEnd::Passed);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told.front().startsWith(QStringLiteral("VD000042 passed before, ")));
-    EXPECT_EQ(s.recorder.countsToday().tested, 2);
+    // The same unit twice: one unit, one retest, today and since the start.
+    for (const records::YieldFigures& f :
+         {s.recorder.figuresToday(), s.recorder.figuresSinceStart()}) {
+        EXPECT_EQ(f.tests, 2);
+        EXPECT_EQ(f.units, 1);
+        EXPECT_EQ(f.retests, 1);
+        EXPECT_EQ(f.firstPassed, 1);
+    }
+    // A station started again counts today's tests from its records once, and its own from
+    // nothing.
+    Recorder again(Station::setup(dir.filePath(QStringLiteral("records.sqlite"))));
+    ASSERT_TRUE(again.open().outcome.ok());
+    EXPECT_EQ(again.figuresToday().tests, 2);
+    EXPECT_EQ(again.figuresSinceStart().tests, 0);
 }
 
 }  // namespace
