@@ -28,10 +28,12 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 
 # window TITLE: the id of the window with that title once it is there (at most 10 s), else empty.
+# A title ending in "*" is a beginning: "History of *".
 window() {
-  local id=""
+  local id="" t="\"$1\""
+  [[ $1 == *'*' ]] && t="\"${1%\*}"
   for _ in $(seq 100); do
-    id=$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\"" 'index($0, t) {print $1; exit}')
+    id=$(xwininfo -root -tree 2>/dev/null | awk -v t="$t" 'index($0, t) {print $1; exit}')
     [ -n "$id" ] && break
     sleep 0.1
   done
@@ -116,16 +118,32 @@ if [ -x "$build/apps/tymbrik/tymbrik" ]; then
   xdotool mousemove --window "$message" 320 452 click 1
   pkill -f "tymbrik --records $work/verdicts" || true
   kill $sim
-  # The Results window over a station's records, made by the tests' station program.
+  # The Results window over a morning's shift, made by the tests' station program: the records,
+  # the failing steps (Alt+P), the hours (Alt+H), and one unit's history (Alt+O, a row, Enter).
   if [ -x "$build/tests/records/record_station" ]; then
-    "$build/tests/records/record_station" add "$work/records.sqlite" 14 "station 3" >/dev/null
+    "$build/tests/records/record_station" shift "$work/records.sqlite" "station 3" >/dev/null
     (cd "$build/apps/tymbrik" && ./tymbrik --records "$work/records.sqlite" >"$work/log" 2>&1) &
     main=$(window Tymbrik)
     sleep 1.5
     xdotool mousemove --window "$main" 547 691 click 1
     results=$(window Results)
     sleep 1
-    [ -n "$results" ] && import -window "$results" "$out/results.png" && echo "captured results.png"
+    if [ -n "$results" ]; then
+      import -window "$results" "$out/results.png" && echo "captured results.png"
+      # A click on the figures line gives the window the keyboard without touching a control.
+      xdotool mousemove --window "$results" 600 75 click 1; sleep 0.3
+      xdotool key --window "$results" alt+p; sleep 0.8
+      import -window "$results" "$out/results-pareto.png" && echo "captured results-pareto.png"
+      xdotool key --window "$results" alt+h; sleep 0.8
+      import -window "$results" "$out/results-hours.png" && echo "captured results-hours.png"
+      xdotool key --window "$results" alt+o; sleep 0.3
+      # The fifth record (a failed one): a click picks the row, Enter opens its unit's history.
+      xdotool mousemove --window "$results" 300 247 click 1; sleep 0.3
+      xdotool key --window "$results" Return; sleep 1
+      history=$(window "History of *")
+      [ -n "$history" ] && import -window "$history" "$out/results-history.png" &&
+        echo "captured results-history.png"
+    fi
     pkill -f "tymbrik --records" || true
   fi
 fi
