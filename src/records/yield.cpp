@@ -8,7 +8,7 @@ namespace vfd::records {
 namespace {
 
 constexpr qint64 kSecondsPerHour = 3600;
-constexpr qint64 kTwoDaysS = 2 * 24 * kSecondsPerHour;
+constexpr qint64 kTwoDaysS = qint64{2} * 24 * kSecondsPerHour;
 // A range of centuries would otherwise make a bar for each of its days.
 constexpr qint64 kMostBuckets = 4000;
 
