@@ -3,6 +3,7 @@
 // station's records.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "support/fake_clock.h"
@@ -150,9 +151,11 @@ TEST(Recorder, AFileSettingsDownloadNamesTheFile) {
     choice.fileImage = body;
     ASSERT_EQ(s.run(choice, {}, QStringLiteral("/line/shop.vfd")), ScreenRunEnd::Passed);
     const ProductionRecord r = s.kept();
-    EXPECT_EQ(r.settingsFile, QStringLiteral("/line/shop.vfd"));
+    // As the system writes paths: \line\shop.vfd on Windows.
+    const QString shown = QDir::toNativeSeparators(QStringLiteral("/line/shop.vfd"));
+    EXPECT_EQ(r.settingsFile, shown);
     EXPECT_EQ(r.settingsFileSha256, "feed");
-    EXPECT_EQ(r.step(Step::DefaultDownload).imageOrigin, QStringLiteral("/line/shop.vfd"));
+    EXPECT_EQ(r.step(Step::DefaultDownload).imageOrigin, shown);
     EXPECT_EQ(r.step(Step::DefaultDownload).imageSha256, sha256Of(ScreenRun::defaultImage(choice)));
 }
 
