@@ -56,19 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto bad = device::firstBadListByte(body);
     if (bad) {
         FUZZ_CHECK(!listHas(*bad, image.at(*bad)));
-        // Every list checked before the bad one holds a position of its list.
-        for (const int index : {device::image_index::kStandby, device::image_index::kLineSpeed,
-                                device::image_index::kCharSet, device::image_index::kCommand,
-                                device::image_index::kPassthru}) {
+        // Every list checked before the bad one holds a position of its list. The stand-by
+        // byte is never a bad one: a value beyond its list is kept as the display's tool saved it.
+        FUZZ_CHECK(*bad != device::image_index::kStandby);
+        for (const int index : {device::image_index::kLineSpeed, device::image_index::kCharSet,
+                                device::image_index::kCommand, device::image_index::kPassthru}) {
             if (index == *bad) {
                 break;
             }
             FUZZ_CHECK(listHas(index, image.at(index)));
         }
     } else {
-        for (const int index : {device::image_index::kStandby, device::image_index::kLineSpeed,
-                                device::image_index::kCharSet, device::image_index::kCommand,
-                                device::image_index::kPassthru}) {
+        for (const int index : {device::image_index::kLineSpeed, device::image_index::kCharSet,
+                                device::image_index::kCommand, device::image_index::kPassthru}) {
             FUZZ_CHECK(listHas(index, image.at(index)));
         }
     }
