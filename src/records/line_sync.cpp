@@ -2,17 +2,26 @@
 #include "records/line_sync.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+
+#if VFD_HAVE_LIBPQ
+#include <libpq-fe.h>
+#include <sys/socket.h>
+#endif
 
 #include "records/record_fields.h"
 
 namespace vfd::records {
 
 namespace {
+
+const QString kNoAnswer = QStringLiteral("the server does not answer");
 
 QString wordsOf(const QSqlError& error) {
     QString words = error.databaseText().trimmed();
@@ -173,6 +182,11 @@ LineSync::LineSync(RecordStore& store, const QString& conninfo, Clock clock)
             connection_->options.emplace_back(QStringLiteral("tcp_user_timeout"),
                                               QString::number(kStatementTimeoutMs));
         }
+        // Encrypted unless the text says otherwise in so many words; libpq's own default
+        // ("prefer") would quietly fall back to plain text.
+        if (connection_->value(QStringLiteral("sslmode")).isEmpty()) {
+            connection_->options.emplace_back(QStringLiteral("sslmode"), QStringLiteral("require"));
+        }
     }
 }
 
@@ -184,7 +198,26 @@ QString LineSync::target() const {
     return connection_ ? connection_->target() : QString();
 }
 
+bool LineSync::encrypted() const {
+    return connection_ && connection_->value(QStringLiteral("sslmode")) != QLatin1String("disable");
+}
+
+void LineSync::interrupt() {
+    const std::lock_guard<std::mutex> hold(socketLock_);
+    interrupted_ = true;
+#if VFD_HAVE_LIBPQ
+    if (socket_ >= 0) {
+        // The call blocked on it returns with an error; the connection is dropped after it.
+        ::shutdown(socket_, SHUT_RDWR);
+    }
+#endif
+}
+
 void LineSync::disconnectServer() {
+    {
+        const std::lock_guard<std::mutex> hold(socketLock_);
+        socket_ = -1;
+    }
     if (QSqlDatabase::contains(connectionName_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
@@ -207,15 +240,19 @@ bool LineSync::connectServer(QString* words) {
         *words = wordsOf(db.lastError());
         return false;
     }
-    QSqlQuery q(db);
-    QStringList columns;
-    for (const QString& name : fieldNames()) {
-        columns << name + QLatin1Char(' ') + columnType(name);
+#if VFD_HAVE_LIBPQ
+    // Qt's driver hands its libpq connection out as "PGconn*" under the struct's own name.
+    if (const QVariant handle = db.driver()->handle();
+        handle.isValid() && (std::strcmp(handle.typeName(), "pg_conn*") == 0 ||
+                             std::strcmp(handle.typeName(), "PGconn*") == 0)) {
+        const std::lock_guard<std::mutex> hold(socketLock_);
+        socket_ = PQsocket(*static_cast<PGconn* const*>(handle.constData()));
+        if (interrupted_) {
+            ::shutdown(socket_, SHUT_RDWR);
+        }
     }
-    columns << QStringLiteral("received_at timestamptz NOT NULL DEFAULT now()");
-    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
-                               .arg(kTable, columns.join(QStringLiteral(", ")));
-    // The server's notices ("already exists, skipping") would go to the program's error output.
+#endif
+    QSqlQuery q(db);
     for (const QString& setting :
          {QStringLiteral("SET statement_timeout = %1").arg(kStatementTimeoutMs),
           QStringLiteral("SET client_min_messages = warning")}) {
@@ -224,23 +261,126 @@ bool LineSync::connectServer(QString* words) {
             return false;
         }
     }
-    if (!q.exec(create)) {
-        // Two stations creating the table at the same moment: one of them loses with a
-        // duplicate type name, and the table is there all the same.
-        *words = wordsOf(q.lastError());
-        if (!q.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(kTable)) ||
-            !q.next() || !q.value(0).toBool()) {
+    // A station never makes or changes anything there: the administrator's setup does, and
+    // says which layout the table has.
+    if (!q.exec(QStringLiteral("SELECT max(version) FROM %1").arg(kVersionTable)) || !q.next()) {
+        *words = QStringLiteral(
+                     "the line database is not set up for the stations (an administrator runs "
+                     "tymbrik --line-database-setup): %1")
+                     .arg(wordsOf(q.lastError()));
+        return false;
+    }
+    if (const int version = q.value(0).toInt(); version < kLineSchemaVersion) {
+        *words = QStringLiteral(
+                     "the line database's table is older (layout %1) than this station's records "
+                     "(layout %2); they wait until an administrator runs tymbrik "
+                     "--line-database-setup")
+                     .arg(version)
+                     .arg(kLineSchemaVersion);
+        return false;
+    }
+    connected_ = true;
+    return true;
+}
+
+bool LineSync::setUp(const QString& conninfo, QString* report) {
+    QString problem;
+    auto connection = LineConnection::parse(conninfo, &problem);
+    if (!connection) {
+        *report = problem;
+        return false;
+    }
+    if (connection->value(QStringLiteral("sslmode")).isEmpty()) {
+        connection->options.emplace_back(QStringLiteral("sslmode"), QStringLiteral("require"));
+    }
+    const QString name = QStringLiteral("vfd-line-setup-") + QUuid::createUuid().toString();
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!db.isValid()) {
+            *report = QStringLiteral("the PostgreSQL driver of Qt is not installed (QPSQL)");
+        } else {
+            db.setConnectOptions(connection->toConninfo());
+            if (!db.open()) {
+                *report = wordsOf(db.lastError());
+            } else {
+                done = setUpOn(db, report);
+                db.close();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
+bool LineSync::setUpOn(QSqlDatabase& db, QString* report) {
+    QStringList columns;
+    for (const QString& field : fieldNames()) {
+        columns << field + QLatin1Char(' ') + columnType(field);
+    }
+    columns << QStringLiteral("received_at timestamptz NOT NULL DEFAULT now()");
+    QStringList steps = {
+        QStringLiteral("SET client_min_messages = warning"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+            .arg(kTable, columns.join(QStringLiteral(", "))),
+    };
+    // A table an older station or setup made lacks the columns records have gained since.
+    for (const QString& field : fieldNames()) {
+        steps << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 %3")
+                     .arg(kTable, field, columnType(field));
+    }
+    steps
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_serial ON %1 (serial_number)").arg(kTable)
+        << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version integer NOT NULL)")
+               .arg(kVersionTable)
+        << QStringLiteral("DELETE FROM %1").arg(kVersionTable)
+        << QStringLiteral("INSERT INTO %1 (version) VALUES (%2)")
+               .arg(kVersionTable)
+               .arg(kLineSchemaVersion);
+    // The group roles: a station inserts and reads the key its inserts check against, nothing
+    // more; a reader reads everything and changes nothing.
+    for (const QString& role : {kStationRole, kReaderRole}) {
+        steps << QStringLiteral(
+                     "DO $$ BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN "
+                     "NULL; END $$")
+                     .arg(role);
+    }
+    steps
+        << QStringLiteral("REVOKE ALL ON %1, %2 FROM PUBLIC, %3, %4")
+               .arg(kTable, kVersionTable, kStationRole, kReaderRole)
+        << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2, %3")
+               .arg(QStringLiteral("%SCHEMA%"), kStationRole, kReaderRole)
+        << QStringLiteral("GRANT INSERT, SELECT (record_key) ON %1 TO %2").arg(kTable, kStationRole)
+        << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(kVersionTable, kStationRole)
+        << QStringLiteral("GRANT SELECT ON %1, %2 TO %3").arg(kTable, kVersionTable, kReaderRole);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT current_schema()")) || !q.next()) {
+        *report = wordsOf(q.lastError());
+        return false;
+    }
+    const QString schema = q.value(0).toString();
+    if (!db.transaction()) {
+        *report = wordsOf(db.lastError());
+        return false;
+    }
+    for (QString step : steps) {
+        step.replace(QStringLiteral("%SCHEMA%"), QLatin1Char('"') + schema + QLatin1Char('"'));
+        if (!q.exec(step)) {
+            *report = wordsOf(q.lastError());
+            db.rollback();
             return false;
         }
     }
-    // A table made by an older station lacks the columns records have gained since.
-    for (const QString& name : fieldsAddedAfterFirstVersion()) {
-        q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 %3")
-                   .arg(kTable, name, columnType(name)));
+    if (!db.commit()) {
+        *report = wordsOf(db.lastError());
+        return false;
     }
-    q.exec(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1_serial ON %1 (serial_number)").arg(kTable));
-    connected_ = true;
+    *report = QStringLiteral(
+                  "The line database is set up: table %1 (layout %2) in schema %3, roles %4 "
+                  "(insert) and %5 (read only).")
+                  .arg(kTable)
+                  .arg(kLineSchemaVersion)
+                  .arg(schema, kStationRole, kReaderRole);
     return true;
 }
 
@@ -282,6 +422,36 @@ bool LineSync::sendBatch(const std::vector<ProductionRecord>& batch, QString* wo
     return true;
 }
 
+bool LineSync::stillConnected() {
+    QSqlQuery probe(QSqlDatabase::database(connectionName_, false));
+    return probe.exec(QStringLiteral("SELECT 1"));
+}
+
+bool LineSync::sendOneByOne(const std::vector<ProductionRecord>& batch, SyncOutcome& out,
+                            QString* words) {
+    for (const ProductionRecord& record : batch) {
+        QString refusal;
+        if (sendBatch({record}, &refusal)) {
+            if (const StoreOutcome marked = store_.markSent({record.key}); !marked.ok()) {
+                *words = marked.systemWords;
+                return false;
+            }
+            ++out.sent;
+            continue;
+        }
+        // Refused, or the connection failed under it: a connection that still answers tells.
+        if (interrupted_ || !stillConnected()) {
+            *words = interrupted_ ? kNoAnswer : refusal;
+            return false;
+        }
+        if (const StoreOutcome marked = store_.markRefused(record.key, refusal); !marked.ok()) {
+            *words = marked.systemWords;
+            return false;
+        }
+    }
+    return true;
+}
+
 SyncOutcome LineSync::syncDue() {
     if (failures_ > 0 && clock_() < nextTry_) {
         SyncOutcome again = lastFailure_;
@@ -306,8 +476,21 @@ SyncOutcome LineSync::syncNow() {
 }
 
 SyncOutcome LineSync::send() {
+    SyncOutcome out = sendWaiting();
+    if (interrupted_ && !out.ok()) {
+        out.words = kNoAnswer;
+        disconnectServer();
+    }
+    interrupted_ = false;
+    out.refused = store_.refusedCount();
+    out.refusal = out.refused > 0 ? store_.lastRefusal() : QString();
+    return out;
+}
+
+SyncOutcome LineSync::sendWaiting() {
+    interrupted_ = false;
     if (!connection_) {
-        return {SyncStatus::BadConfiguration, 0, store_.waitingCount(), problem_};
+        return SyncOutcome::of(SyncStatus::BadConfiguration, 0, store_.waitingCount(), problem_);
     }
     SyncOutcome out;
     // Bounded: every round either marks its batch sent or returns.
@@ -321,7 +504,7 @@ SyncOutcome LineSync::send() {
         const bool reused = connected_;
         if (!connected_ && !connectServer(&words)) {
             disconnectServer();
-            return {SyncStatus::Unreachable, out.sent, store_.waitingCount(), words};
+            return SyncOutcome::of(SyncStatus::Unreachable, out.sent, store_.waitingCount(), words);
         }
         bool sent = sendBatch(batch, &words);
         if (!sent && reused) {
@@ -329,13 +512,25 @@ SyncOutcome LineSync::send() {
             // fresh try tells a dead connection from a server that refuses the records.
             if (!connectServer(&words)) {
                 disconnectServer();
-                return {SyncStatus::Unreachable, out.sent, store_.waitingCount(), words};
+                return SyncOutcome::of(SyncStatus::Unreachable, out.sent, store_.waitingCount(),
+                                       words);
             }
             sent = sendBatch(batch, &words);
         }
+        if (!sent && !interrupted_ && stillConnected()) {
+            // The server refused the batch: some record in it it will not take. Each goes on
+            // its own, the refused ones set aside, so that one record never holds the rest.
+            if (!sendOneByOne(batch, out, &words)) {
+                disconnectServer();
+                return SyncOutcome::of(SyncStatus::ServerError, out.sent, store_.waitingCount(),
+                                       words);
+            }
+            continue;
+        }
         if (!sent) {
             disconnectServer();
-            return {SyncStatus::ServerError, out.sent, store_.waitingCount(), words};
+            return SyncOutcome::of(interrupted_ ? SyncStatus::Unreachable : SyncStatus::ServerError,
+                                   out.sent, store_.waitingCount(), words);
         }
         QStringList keys;
         for (const ProductionRecord& record : batch) {
@@ -343,7 +538,8 @@ SyncOutcome LineSync::send() {
         }
         if (const StoreOutcome marked = store_.markSent(keys); !marked.ok()) {
             // The server has them; they will be sent again and ignored there.
-            return {SyncStatus::LocalError, out.sent, store_.waitingCount(), marked.systemWords};
+            return SyncOutcome::of(SyncStatus::LocalError, out.sent, store_.waitingCount(),
+                                   marked.systemWords);
         }
         out.sent += static_cast<int>(batch.size());
     }

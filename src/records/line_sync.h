@@ -3,12 +3,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "records/record_store.h"
+
+class QSqlDatabase;
 
 namespace vfd::records {
 
@@ -40,8 +44,20 @@ struct SyncOutcome {
     int sent = 0;     // records sent by this call
     int waiting = 0;  // records still waiting after it
     QString words;    // the server's or the system's reason; never a password
+    // Records the server refused, set aside in the store (all of them, not only this call's),
+    // and the server's words for the newest.
+    int refused = 0;
+    QString refusal;
 
     bool ok() const { return status == SyncStatus::Sent; }
+    static SyncOutcome of(SyncStatus status, int sent, int waiting, QString words) {
+        SyncOutcome o;
+        o.status = status;
+        o.sent = sent;
+        o.waiting = waiting;
+        o.words = std::move(words);
+        return o;
+    }
 };
 
 // Sends the station's records on to the line database. Each record goes with its key as the
@@ -49,10 +65,12 @@ struct SyncOutcome {
 // it but the station never heard) is simply not inserted again. While the server cannot be
 // reached the records wait in the station's store, and the next call sends them.
 //
-// A call blocks while it talks to the server: at most the connect timeout when the server is
-// down, so it can run from a timer on the window thread between tests. syncDue() is the one for
-// the timer: after a failed try it leaves the server alone for a while, so a line database that
-// is away costs the window nothing most of the time.
+// A call blocks while it talks to the server, so it runs on a thread of its own (LineSender);
+// interrupt() ends a call that waits on a server that does not answer. syncDue() is the one for
+// a timer: after a failed try it leaves the server alone for a while.
+//
+// A batch the server refuses is sent again record by record; a record it refuses on its own is
+// set aside in the store with the server's words, and the records after it go on.
 class LineSync {
 public:
     static constexpr int kConnectTimeoutS = 2;  // libpq's least; `connect_timeout=` overrides it
@@ -62,6 +80,19 @@ public:
     static constexpr qint64 kFirstRetryMs = 5000;
     static constexpr qint64 kLongestRetryMs = 300000;
     static inline const QString kTable = QStringLiteral("vfd_test_records");
+    // The layout of the server's table, kept there by the setup; a station whose records need
+    // a newer one keeps them waiting.
+    static inline const QString kVersionTable = QStringLiteral("vfd_schema_version");
+    static constexpr int kLineSchemaVersion = 1;
+    // The group roles the setup makes: each station's login role is a member of the first, a
+    // supervisor's of the second.
+    static inline const QString kStationRole = QStringLiteral("vfd_station");
+    static inline const QString kReaderRole = QStringLiteral("vfd_reader");
+
+    // Makes (or brings up to date) the server's table, its layout version and the two group
+    // roles, as the administrator given in `conninfo`. What was done, or what stood in the way,
+    // in `report`.
+    static bool setUp(const QString& conninfo, QString* report);
 
     // Milliseconds on a monotonic clock; empty: the system's.
     using Clock = std::function<qint64()>;
@@ -83,11 +114,23 @@ public:
     SyncOutcome syncDue();
     int waitingCount() const { return store_.waitingCount(); }
 
+    // From any thread: drops the connection under a call that waits on a server that does not
+    // answer, so that the call returns at once with "the server does not answer".
+    void interrupt();
+    // Whether the connection asks for TLS (anything but sslmode=disable).
+    bool encrypted() const;
+
 private:
     SyncOutcome send();
+    SyncOutcome sendWaiting();
     bool connectServer(QString* words);
     void disconnectServer();
     bool sendBatch(const std::vector<ProductionRecord>& batch, QString* words);
+    // One record at a time, after its batch was refused: a record the server refuses is set
+    // aside and the others go on. False when the connection itself failed.
+    bool sendOneByOne(const std::vector<ProductionRecord>& batch, SyncOutcome& out, QString* words);
+    bool stillConnected();
+    static bool setUpOn(QSqlDatabase& db, QString* report);
 
     RecordStore& store_;
     QString problem_;  // before connection_: parsing it fills this in
@@ -98,6 +141,10 @@ private:
     int failures_ = 0;  // tries failed in a row
     qint64 nextTry_ = 0;
     SyncOutcome lastFailure_;
+    // The connection's socket, for interrupt() from another thread.
+    std::mutex socketLock_;
+    int socket_ = -1;
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace vfd::records

@@ -868,6 +868,44 @@ int RecordStore::waitingCount() const {
     return 0;
 }
 
+int RecordStore::refusedCount() const {
+    if (!open_ || !columns_.contains(QStringLiteral("line_refusal"))) {
+        return 0;
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (q.exec(QStringLiteral("SELECT count(*) FROM records WHERE sent = 2")) && q.next()) {
+        return q.value(0).toInt();
+    }
+    return 0;
+}
+
+QString RecordStore::lastRefusal() const {
+    if (!open_ || !columns_.contains(QStringLiteral("line_refusal"))) {
+        return {};
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (q.exec(QStringLiteral("SELECT line_refusal FROM records WHERE sent = 2"
+                              " ORDER BY started_utc DESC LIMIT 1")) &&
+        q.next()) {
+        return q.value(0).toString();
+    }
+    return {};
+}
+
+StoreOutcome RecordStore::markRefused(const QString& key, const QString& words) {
+    if (!open_) {
+        return {StoreStatus::Other, path_, QStringLiteral("not open")};
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("UPDATE records SET sent = 2, line_refusal = ? WHERE record_key = ?"));
+    q.addBindValue(words);
+    q.addBindValue(key);
+    if (!q.exec()) {
+        return failure(q.lastError());
+    }
+    return {StoreStatus::Ok, path_, {}};
+}
+
 std::vector<ProductionRecord> RecordStore::waiting(int limit) const {
     return select(QStringLiteral("sent = 0"), {}, QStringLiteral("started_utc ASC"), limit);
 }

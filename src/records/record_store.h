@@ -162,6 +162,12 @@ public:
     int waitingCount() const;
     std::vector<ProductionRecord> waiting(int limit) const;
     StoreOutcome markSent(const QStringList& keys);
+    // A record the line database refused: set aside with the server's words, no longer
+    // waiting, never deleted.
+    StoreOutcome markRefused(const QString& key, const QString& words);
+    int refusedCount() const;
+    // The words of the newest refusal; empty when none was refused.
+    QString lastRefusal() const;
 
 private:
     StoreOutcome folderReady() const;

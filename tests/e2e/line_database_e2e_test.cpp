@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include "records/line_sync.h"
+#include "records/record_store.h"
 #include "station_test.h"
 #include "support/pg_server.h"
 #include "support/sim_process.h"
@@ -19,6 +21,12 @@ namespace {
 using testing::StationProcess;
 
 constexpr int kRunsEach = 3;
+
+// The administrator's setup, once per server, before any station sends.
+void setUpLine(const testing::PgServer& server) {
+    QString report;
+    ASSERT_TRUE(records::LineSync::setUp(server.conninfo(), &report)) << report.toStdString();
+}
 // Long enough for the station's sync between two tests.
 constexpr int kPauseMs = 5500;
 
@@ -27,6 +35,7 @@ TEST(LineDatabase, TwoStationsWriteAtOnceAndNothingIsLostWhileTheServerIsAway) {
     const QString why = server.start();
     ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
     qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
+    setUpLine(server);
 
     testing::usePrivatePortFolder();
     testing::SimProcess first(1);
@@ -116,6 +125,7 @@ TEST(LineDatabase, ASerialNumberWithAZeroByteDoesNotStopTheRecordsAfterIt) {
     const QString why = server.start();
     ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
     qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
+    setUpLine(server);
     testing::usePrivatePortFolder();
     testing::SimProcess display(1, {"--serial-hex", "5644000D1B5B3331"});
     ASSERT_TRUE(display.started()) << display.output().toStdString();
@@ -135,6 +145,46 @@ TEST(LineDatabase, ASerialNumberWithAZeroByteDoesNotStopTheRecordsAfterIt) {
             .arg(records::LineSync::kTable),
         server.conninfo());
     EXPECT_EQ(serials, QStringList(2, QStringLiteral("VD\\x00\\x0D\\x1B[31 5644000D1B5B3331")));
+}
+
+// A station whose window is closed sends what waits from the command line; the exit code says
+// whether everything arrived.
+TEST(LineDatabase, SendWithoutAWindowSaysWhetherEverythingArrived) {
+    testing::PgServer server;
+    const QString why = server.start();
+    ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
+    qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
+    setUpLine(server);
+    QTemporaryDir local;
+    const QString file = local.filePath(QStringLiteral("station.sqlite"));
+    {
+        records::RecordStore store(file);
+        ASSERT_TRUE(store.open().outcome.ok());
+        for (int i = 0; i < 3; ++i) {
+            records::ProductionRecord r = records::beginRecord(QStringLiteral("closed"));
+            r.serialNumber = QStringLiteral("VD%1").arg(i);
+            r.verdict = records::Verdict::Passed;
+            records::endRecord(r, 10);
+            ASSERT_TRUE(store.add(r).ok());
+        }
+    }
+    auto send = [&](const QString& conninfo, QString* said) {
+        QProcess tymbrik;
+        tymbrik.start(QStringLiteral(TYMBRIK_PATH),
+                      {"--records", file, "--line-database", conninfo, "--send"});
+        EXPECT_TRUE(tymbrik.waitForFinished(60000));
+        *said = QString::fromLocal8Bit(tymbrik.readAllStandardOutput() +
+                                       tymbrik.readAllStandardError());
+        return tymbrik.exitCode();
+    };
+    QString said;
+    ASSERT_TRUE(server.stop().isEmpty());
+    EXPECT_EQ(send(server.conninfo(), &said), 3) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("3 still waiting"))) << said.toStdString();
+    ASSERT_TRUE(server.resume().isEmpty());
+    EXPECT_EQ(send(server.conninfo(), &said), 0) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("3 sent to "))) << said.toStdString();
+    EXPECT_EQ(send(server.conninfo() + QStringLiteral(" password=x"), &said), 2);
 }
 
 }  // namespace

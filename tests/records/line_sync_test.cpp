@@ -5,6 +5,7 @@
 // every test here with the reason.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "records/line_sender.h"
 #include "records/line_sync.h"
 #include "records/record_store.h"
 #include "records_fixture.h"
@@ -31,6 +33,14 @@ protected:
     static void SetUpTestSuite() {
         server = std::make_unique<vfd::testing::PgServer>();
         whyNot = server->start();
+        if (whyNot.isEmpty()) {
+            // As the administrator does it once for the line.
+            qputenv("PGPASSWORD", vfd::testing::kPgPassword.toUtf8());
+            QString report;
+            if (!LineSync::setUp(server->conninfo(), &report)) {
+                whyNot = QStringLiteral("the line database setup failed: ") + report;
+            }
+        }
     }
     static void TearDownTestSuite() {
         server->stop();
@@ -65,6 +75,24 @@ protected:
         }
         QSqlDatabase::removeDatabase("check");
         return keys;
+    }
+
+    // Runs statements on the server as its administrator; the first value of the last.
+    static QVariant onServer(const QStringList& statements) {
+        QVariant last;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "admin");
+            db.setConnectOptions(server->conninfo());
+            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            for (const QString& statement : statements) {
+                EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+                last = q.next() ? q.value(0) : QVariant();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("admin");
+        return last;
     }
 
     std::vector<ProductionRecord> addRecords(RecordStore& store, int count,
@@ -255,6 +283,211 @@ TEST_F(LineSyncTest, WithoutThePasswordRecordsWaitAndThePasswordIsNeverKept) {
     const SyncOutcome refused = given.syncNow();
     EXPECT_EQ(refused.status, SyncStatus::BadConfiguration);
     EXPECT_FALSE(refused.words.contains(vfd::testing::kPgPassword));
+}
+
+// One record the server will not take (here a rule of the server's own) is set aside with the
+// server's words; the records before and after it arrive, and nothing waits for it.
+TEST_F(LineSyncTest, ARecordTheServerRefusesIsSetAsideAndTheOthersArrive) {
+    RecordStore store(dir.filePath(QStringLiteral("station.sqlite")));
+    ASSERT_TRUE(store.open().outcome.ok());
+    LineSync sync(store, server->conninfo());
+    addRecords(store, 1, QStringLiteral("first"));
+    ASSERT_TRUE(sync.syncNow().ok());  // the table is there
+    onServer({QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_station_x CHECK (station <> "
+                             "'station x')")
+                  .arg(LineSync::kTable)});
+    const auto before = addRecords(store, 2, QStringLiteral("before"));
+    const auto refused = addRecords(store, 1, QStringLiteral("station x"));
+    const auto after = addRecords(store, 2, QStringLiteral("after"));
+
+    const SyncOutcome out = sync.syncNow();
+    onServer({QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT no_station_x").arg(LineSync::kTable)});
+    ASSERT_TRUE(out.ok()) << out.words.toStdString();
+    EXPECT_EQ(out.sent, 4);
+    EXPECT_EQ(out.waiting, 0);
+    EXPECT_EQ(out.refused, 1);
+    EXPECT_TRUE(out.refusal.contains(QStringLiteral("no_station_x"))) << out.refusal.toStdString();
+    const QStringList keys = serverKeys();
+    for (const auto* group : {&before, &after}) {
+        for (const ProductionRecord& r : *group) {
+            EXPECT_TRUE(keys.contains(r.key)) << r.station.toStdString();
+        }
+    }
+    EXPECT_FALSE(keys.contains(refused.front().key));
+    // Kept, not deleted, and not offered again.
+    EXPECT_EQ(store.refusedCount(), 1);
+    EXPECT_EQ(store.last(10).size(), 6u);
+    EXPECT_EQ(sync.syncNow().sent, 0);
+}
+
+// Without sslmode the station's connection is encrypted; verify-full with the line's certificate
+// authority takes the server's certificate for its own name and refuses it for another.
+TEST_F(LineSyncTest, TheConnectionIsEncryptedByDefaultAndVerifyFullChecksTheName) {
+    RecordStore store(dir.filePath(QStringLiteral("station.sqlite")));
+    ASSERT_TRUE(store.open().outcome.ok());
+    addRecords(store, 1, QStringLiteral("tls"));
+    LineSync sync(store, server->conninfo());
+    EXPECT_TRUE(sync.encrypted());
+    ASSERT_TRUE(sync.syncNow().ok());
+    // The sync keeps its connection; the server says how it came.
+    EXPECT_GE(onServer({QStringLiteral("SELECT count(*) FROM pg_stat_ssl s JOIN "
+                                       "pg_stat_activity a USING (pid) WHERE s.ssl AND "
+                                       "a.pid <> pg_backend_pid()")})
+                  .toInt(),
+              1);
+
+    const QString port = server->conninfo().section(QStringLiteral("port="), 1).section(u' ', 0, 0);
+    const QString checked =
+        QStringLiteral("port=%1 dbname=postgres user=%2 sslmode=verify-full sslrootcert=%3")
+            .arg(port, vfd::testing::kPgUser, server->authorityFile());
+    addRecords(store, 1, QStringLiteral("tls"));
+    LineSync wrongName(store, QStringLiteral("host=127.0.0.1 ") + checked);
+    const SyncOutcome refused = wrongName.syncNow();
+    EXPECT_EQ(refused.status, SyncStatus::Unreachable);
+    EXPECT_TRUE(refused.words.contains(QStringLiteral("does not match host name")))
+        << refused.words.toStdString();
+    EXPECT_EQ(refused.waiting, 1);
+    LineSync rightName(store, QStringLiteral("host=localhost ") + checked);
+    const SyncOutcome sent = rightName.syncNow();
+    EXPECT_TRUE(sent.ok()) << sent.words.toStdString();
+
+    LineSync plain(store, server->conninfo() + QStringLiteral(" sslmode=disable"));
+    EXPECT_FALSE(plain.encrypted());
+}
+
+// A server whose backend stops in the middle (kill -STOP) never answers; the sender on its own
+// thread gives up after its deadline, says so, and leaves the caller free all the while. Once
+// the backend goes on, the records go.
+TEST_F(LineSyncTest, AServerThatStopsAnsweringHoldsNobodyAndGetsTheRecordsOnceBack) {
+    const QString path = dir.filePath(QStringLiteral("station.sqlite"));
+    RecordStore store(path);
+    ASSERT_TRUE(store.open().outcome.ok());
+    LineSender sender(path, server->conninfo() + QStringLiteral(" application_name=stopped"));
+    sender.setDeadlineMs(1000);
+    addRecords(store, 1, QStringLiteral("stop"));
+    sender.poke();
+    ASSERT_TRUE(sender.waitUntilIdle(20000));
+    ASSERT_TRUE(sender.last().ok()) << sender.last().words.toStdString();
+
+    const qint64 backend = onServer({QStringLiteral("SELECT pid FROM pg_stat_activity WHERE "
+                                                    "application_name = 'stopped'")})
+                               .toLongLong();
+    ASSERT_GT(backend, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(backend), SIGSTOP), 0);
+    addRecords(store, 2, QStringLiteral("stop"));
+    QElapsedTimer caller;
+    caller.start();
+    sender.poke();
+    EXPECT_LT(caller.elapsed(), 100);  // the poke itself returns at once
+    const bool ended = sender.waitUntilIdle(8000);
+    const qint64 took = caller.elapsed();
+    ::kill(static_cast<pid_t>(backend), SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_LT(took, 4000);
+    EXPECT_EQ(sender.last().status, SyncStatus::Unreachable);
+    EXPECT_EQ(sender.last().words, QStringLiteral("the server does not answer"));
+    EXPECT_EQ(store.waitingCount(), 2);
+
+    // The sender waits a little after a failed try; a new one asks at once.
+    LineSender again(path, server->conninfo());
+    again.poke();
+    ASSERT_TRUE(again.waitUntilIdle(20000));
+    EXPECT_TRUE(again.last().ok()) << again.last().words.toStdString();
+    EXPECT_EQ(store.waitingCount(), 0);
+}
+
+// After the administrator's setup, stations with login roles of their own (members of the
+// station group) send at once and everything arrives; a station can neither drop nor change the
+// table, nor read more of it than the keys; a reader reads it all and changes nothing.
+TEST_F(LineSyncTest, StationsWithTheirOwnRolesInsertAndCanDoNothingElse) {
+    onServer({QStringLiteral("DROP ROLE IF EXISTS station_a"),
+              QStringLiteral("DROP ROLE IF EXISTS station_b"),
+              QStringLiteral("DROP ROLE IF EXISTS supervisor"),
+              QStringLiteral("CREATE ROLE station_a LOGIN PASSWORD '%1' IN ROLE %2")
+                  .arg(vfd::testing::kPgPassword, LineSync::kStationRole),
+              QStringLiteral("CREATE ROLE station_b LOGIN PASSWORD '%1' IN ROLE %2")
+                  .arg(vfd::testing::kPgPassword, LineSync::kStationRole),
+              QStringLiteral("CREATE ROLE supervisor LOGIN PASSWORD '%1' IN ROLE %2")
+                  .arg(vfd::testing::kPgPassword, LineSync::kReaderRole)});
+    auto as = [](const QString& user) {
+        QString c = server->conninfo();
+        return c.replace(QStringLiteral("user=") + vfd::testing::kPgUser,
+                         QStringLiteral("user=") + user);
+    };
+    RecordStore a(dir.filePath(QStringLiteral("a.sqlite")));
+    RecordStore b(dir.filePath(QStringLiteral("b.sqlite")));
+    ASSERT_TRUE(a.open().outcome.ok());
+    ASSERT_TRUE(b.open().outcome.ok());
+    const auto fromA = addRecords(a, 30, QStringLiteral("station a"));
+    const auto fromB = addRecords(b, 30, QStringLiteral("station b"));
+    LineSync syncA(a, as(QStringLiteral("station_a")));
+    LineSync syncB(b, as(QStringLiteral("station_b")));
+    const SyncOutcome outA = syncA.syncNow();
+    const SyncOutcome outB = syncB.syncNow();
+    ASSERT_TRUE(outA.ok()) << outA.words.toStdString();
+    ASSERT_TRUE(outB.ok()) << outB.words.toStdString();
+    const QStringList keys = serverKeys();
+    for (const auto* records : {&fromA, &fromB}) {
+        for (const ProductionRecord& r : *records) {
+            EXPECT_TRUE(keys.contains(r.key));
+        }
+    }
+    // What a station's role may and may not do, tried as station a.
+    struct Try {
+        const char* user;
+        const char* statement;
+        bool allowed;
+    };
+    const QString table = LineSync::kTable;
+    for (const Try& t : {Try{"station_a", "SELECT record_key FROM %1 LIMIT 1", true},
+                         Try{"station_a", "SELECT serial_number FROM %1 LIMIT 1", false},
+                         Try{"station_a", "DELETE FROM %1", false},
+                         Try{"station_a", "UPDATE %1 SET verdict = 'passed'", false},
+                         Try{"station_a", "ALTER TABLE %1 ADD COLUMN mine text", false},
+                         Try{"station_a", "DROP TABLE %1", false},
+                         Try{"station_a", "CREATE TABLE station_own (x int)", false},
+                         Try{"supervisor", "SELECT serial_number, verdict FROM %1 LIMIT 1", true},
+                         Try{"supervisor", "DELETE FROM %1", false},
+                         Try{"supervisor",
+                             "INSERT INTO %1 (record_key, started_utc, verdict) VALUES "
+                             "(gen_random_uuid(), now(), 'passed')",
+                             false}}) {
+        bool done = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "role");
+            db.setConnectOptions(as(QLatin1String(t.user)));
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            QString statement = QString::fromLatin1(t.statement);
+            if (statement.contains(QStringLiteral("%1"))) {
+                statement = statement.arg(table);
+            }
+            done = q.exec(statement);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("role");
+        EXPECT_EQ(done, t.allowed) << t.user << ": " << t.statement;
+    }
+}
+
+// A station whose records need a newer layout than the server's table has keeps them waiting and
+// says why, until the setup has brought the server up to date.
+TEST_F(LineSyncTest, AnOlderLayoutOnTheServerKeepsTheRecordsWaitingUntilTheSetup) {
+    onServer({QStringLiteral("UPDATE %1 SET version = 0").arg(LineSync::kVersionTable)});
+    RecordStore store(dir.filePath(QStringLiteral("station.sqlite")));
+    ASSERT_TRUE(store.open().outcome.ok());
+    addRecords(store, 2, QStringLiteral("newer"));
+    LineSync sync(store, server->conninfo());
+    const SyncOutcome waiting = sync.syncNow();
+    EXPECT_FALSE(waiting.ok());
+    EXPECT_EQ(waiting.waiting, 2);
+    EXPECT_TRUE(waiting.words.contains(QStringLiteral("--line-database-setup")))
+        << waiting.words.toStdString();
+    QString report;
+    ASSERT_TRUE(LineSync::setUp(server->conninfo(), &report)) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("vfd_station"))) << report.toStdString();
+    EXPECT_TRUE(sync.syncNow().ok());
+    EXPECT_EQ(store.waitingCount(), 0);
 }
 
 TEST(LineConnection, ReadsLibpqKeywordsAndNamesItsTargetWithoutSecrets) {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A PostgreSQL server that a test starts itself, on a free local port, in a scratch folder.
 // initdb refuses to run as root, so under root the server runs as the user "postgres" that
-// Debian's package makes. Password checks are on, so the station's way of giving it is tested.
+// Debian's package makes. Password checks are on, so the station's way of giving it is tested,
+// and TLS is on with a certificate authority and a server certificate (for "localhost") that the
+// server makes for itself, so that the stations' default, an encrypted connection, is tested
+// and so is a certificate check.
 #pragma once
 
 #include <arpa/inet.h>
@@ -17,6 +20,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <string_view>
 
 namespace vfd::testing {
 
@@ -86,17 +90,25 @@ public:
         if (!why.isEmpty()) {
             return QStringLiteral("initdb failed: ") + why;
         }
+        if (QString tls = makeCertificates(); !tls.isEmpty()) {
+            return QStringLiteral("the test certificates could not be made: ") + tls;
+        }
         port_ = freePort();
         return resume();
     }
+    const QString& dataFolder() const { return data_; }
+    // The certificate authority that signed the server's certificate, for sslrootcert.
+    QString authorityFile() const { return scratch_.filePath(QStringLiteral("ca.crt")); }
     // Starts it again after stop(), on the same port.
     QString resume() {
         QString why = run(
             kPgBin + QStringLiteral("pg_ctl"),
             {"-D", data_, "-l", sockets_ + QStringLiteral("/server.log"), "-w", "-t", "30", "-o",
-             QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+             QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c ssl=on "
+                            "-c ssl_cert_file=%3 -c ssl_key_file=%4")
                  .arg(port_)
-                 .arg(sockets_),
+                 .arg(sockets_, scratch_.filePath(QStringLiteral("server.crt")),
+                      scratch_.filePath(QStringLiteral("server.key"))),
              "start"});
         running_ = why.isEmpty();
         if (!running_) {
@@ -124,6 +136,53 @@ public:
     }
 
 private:
+    // A certificate authority and a server certificate for the name "localhost" (and no other),
+    // signed by it; the key readable by the server's user alone, as the server demands.
+    QString makeCertificates() {
+        const QString dir = scratch_.path();
+        {
+            QFile names(dir + QStringLiteral("/server.ext"));
+            if (!names.open(QIODevice::WriteOnly) ||
+                names.write("subjectAltName=DNS:localhost\n") < 0) {
+                return QStringLiteral("cannot write server.ext");
+            }
+        }
+        const QStringList key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                              "-nodes"};
+        const QList<QStringList> steps = {
+            QStringList{"req", "-x509"} + key +
+                QStringList{"-days", "2", "-subj", "/CN=vfd test line authority", "-keyout",
+                            dir + "/ca.key", "-out", dir + "/ca.crt"},
+            QStringList{"req"} + key +
+                QStringList{"-subj", "/CN=localhost", "-keyout", dir + "/server.key", "-out",
+                            dir + "/server.csr"},
+            QStringList{"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt",
+                        "-CAkey", dir + "/ca.key", "-CAcreateserial", "-days", "2", "-extfile",
+                        dir + "/server.ext", "-out", dir + "/server.crt"},
+        };
+        for (const QStringList& step : steps) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("openssl"), step);
+            if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit ||
+                p.exitCode() != 0) {
+                return QStringLiteral("openssl %1: %2")
+                    .arg(step.first(), QString::fromLocal8Bit(p.readAll()) + p.errorString());
+            }
+        }
+        for (const char* file : {"server.key", "server.crt", "ca.crt"}) {
+            const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + file);
+            if (::geteuid() == 0) {
+                const passwd* pg = ::getpwnam("postgres");
+                if (pg == nullptr || ::chown(path.constData(), pg->pw_uid, pg->pw_gid) != 0) {
+                    return QStringLiteral("cannot give %1 to postgres").arg(file);
+                }
+            }
+            ::chmod(path.constData(), file == std::string_view("server.key") ? 0600 : 0644);
+        }
+        return {};
+    }
+
     // Empty when the program ended well; its output otherwise.
     QString run(const QString& program, const QStringList& args) {
         QProcess p;
