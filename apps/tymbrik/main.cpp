@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "records/line_sync.h"
 #include "testtool/record_export.h"
 #include "testtool/tymbrik_window.h"
 #include "ui/program_options.h"
@@ -34,7 +35,14 @@ constexpr const char* kOptionsHelp =
     "                           runs to its end. --from alone runs to the end of today;\n"
     "                           neither is today.\n"
     "  --search TEXT            Export only the records whose serial number or unit\n"
-    "                           label holds TEXT.\n";
+    "                           label holds TEXT.\n"
+    "  --line-database-setup CONNINFO\n"
+    "                           As the line database's administrator: make (or bring up\n"
+    "                           to date) the records table and the roles vfd_station and\n"
+    "                           vfd_reader, and exit.\n"
+    "  --send                   Send the records that wait to --line-database and exit:\n"
+    "                           0 all arrived, 3 some still wait, 4 the server refused\n"
+    "                           some (they are set aside).\n";
 
 QString text(const std::optional<std::string>& value) {
     return value ? QString::fromLocal8Bit(value->c_str()) : QString();
@@ -56,13 +64,24 @@ int main(int argc, char** argv) {
     };
     const bool csv = vfd::ui::optionValue(argc, argv, "export-csv").has_value();
     const bool summary = vfd::ui::hasFlag(argc, argv, "summary");
-    if (csv || summary || vfd::ui::optionValue(argc, argv, "export-jsonl")) {
+    const bool send = vfd::ui::hasFlag(argc, argv, "send");
+    if (const auto setup = vfd::ui::optionValue(argc, argv, "line-database-setup")) {
+        QCoreApplication app(argc, argv);
+        QString report;
+        const bool done = vfd::records::LineSync::setUp(text(setup), &report);
+        std::fputs((report + QLatin1Char('\n')).toLocal8Bit().constData(), done ? stdout : stderr);
+        return done ? 0 : 1;
+    }
+    if (csv || summary || send || vfd::ui::optionValue(argc, argv, "export-jsonl")) {
         // No window: a script or a scheduled job reads the records.
         QCoreApplication app(argc, argv);
         QString out;
         QString err;
         int code = 0;
-        if (summary) {
+        if (send) {
+            code = vfd::testtool::sendWaitingRecords(option("records"), option("line-database"),
+                                                     out, err);
+        } else if (summary) {
             code = vfd::testtool::printSummary({option("from"), option("to"), option("records"),
                                                 vfd::ui::hasFlag(argc, argv, "json")},
                                                out, err);

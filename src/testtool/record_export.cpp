@@ -2,10 +2,12 @@
 #include "testtool/record_export.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "records/line_sync.h"
 #include "testtool/record_words.h"
 
 namespace vfd::testtool {
@@ -15,6 +17,8 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+constexpr int kWaiting = 3;
+constexpr int kRefused = 4;
 
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -136,6 +140,46 @@ int exportRecords(const RecordExport& request, QString& out, QString& err) {
                        ? QString()
                        : QStringLiteral(" holding \"%1\"").arg(request.search.trimmed()),
                    QDir::toNativeSeparators(request.file));
+    return kDone;
+}
+
+int sendWaitingRecords(const QString& recordsPath, const QString& conninfo, QString& out,
+                       QString& err) {
+    if (conninfo.trimmed().isEmpty()) {
+        err = QStringLiteral("--send needs --line-database CONNINFO");
+        return kUsage;
+    }
+    records::RecordStore store(storePath(recordsPath));
+    if (!QFileInfo(store.path()).isFile()) {
+        err = storeFailure({records::StoreStatus::Missing, store.path(), {}});
+        return kFailed;
+    }
+    if (const records::OpenResult opened = store.open(); !opened.outcome.ok()) {
+        err = storeFailure(opened.outcome);
+        return kFailed;
+    }
+    records::LineSync sync(store, conninfo);
+    if (!sync.configurationProblem().isEmpty()) {
+        err = QStringLiteral("Line database: ") + sync.configurationProblem();
+        return kUsage;
+    }
+    const records::SyncOutcome sent = sync.syncNow();
+    const QString words = lineWords(sent, sync.target(), sync.encrypted());
+    if (sent.waiting > 0 || !sent.ok()) {
+        err = QStringLiteral("%1 sent, %2 still waiting. %3")
+                  .arg(sent.sent)
+                  .arg(sent.waiting)
+                  .arg(words);
+        return kWaiting;
+    }
+    if (sent.refused > 0) {
+        err = QStringLiteral("%1 sent, none waiting. %2").arg(sent.sent).arg(words);
+        return kRefused;
+    }
+    out = QStringLiteral("%1 sent to %2; none waiting").arg(sent.sent).arg(sync.target());
+    if (!sync.encrypted()) {
+        out += QStringLiteral(" (not encrypted)");
+    }
     return kDone;
 }
 

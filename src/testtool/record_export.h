@@ -50,6 +50,14 @@ struct SummaryRequest {
 // exit codes.
 int printSummary(const SummaryRequest& request, QString& out, QString& err);
 
+// Sends what waits in the station's store to the line database, with no window: for a station
+// whose window is closed, a scheduled job, and the tests. Exit code: 0 every record has arrived,
+// 1 the store could not be opened, 2 no line database given or one that cannot be used, 3
+// records still wait (the server was not reached or did not take them), 4 none waits but the
+// server refused some, which are set aside.
+int sendWaitingRecords(const QString& recordsPath, const QString& conninfo, QString& out,
+                       QString& err);
+
 // The figures as the summary prints them; `source` names where they came from.
 QString summaryText(const records::YieldFigures& figures, const QString& source);
 QString summaryJson(const records::YieldFigures& figures, const QString& source);

@@ -62,6 +62,23 @@ QString syncLine(const records::SyncOutcome& o, const QString& target) {
     return QStringLiteral("Line database %1: %2").arg(target, o.words);
 }
 
+QString lineWords(const records::SyncOutcome& o, const QString& target, bool encrypted) {
+    QStringList parts;
+    if (!encrypted) {
+        parts << QStringLiteral("Line database %1: not encrypted").arg(target);
+    }
+    if (const QString failed = syncLine(o, target); !failed.isEmpty()) {
+        parts << failed;
+    }
+    if (o.refused > 0) {
+        parts << QStringLiteral("%1 %2 refused by the line database: %3")
+                     .arg(o.refused)
+                     .arg(o.refused == 1 ? QStringLiteral("record") : QStringLiteral("records"))
+                     .arg(o.refusal);
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
 QString percentText(std::optional<double> share) {
     return share ? QStringLiteral("%1%").arg(std::lround(*share * 100)) : QStringLiteral("-");
 }

@@ -23,6 +23,9 @@ QString waitingLine(int waiting);
 // Why the line database was not reached, for the status line: "Line database
 // station3@db.line/production: connection refused". Empty when all went.
 QString syncLine(const records::SyncOutcome& outcome, const QString& target);
+// The whole of it: that, "not encrypted" for a connection with sslmode=disable, and "1 record
+// refused by the line database: ..." for records the server would not take.
+QString lineWords(const records::SyncOutcome& outcome, const QString& target, bool encrypted);
 // The yield figures in a line: "11 units, first pass 5 (45%), final 9 (82%); 17 tests, 4
 // retests, 1 ended early, 1 without a unit".
 QString figuresLine(const records::YieldFigures& figures);

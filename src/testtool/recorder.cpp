@@ -95,7 +95,7 @@ Recorder::Recorder(RecorderSetup setup)
 
 Recorder::~Recorder() {
     // The sync holds a reference to the store; it goes first.
-    lineSync_.reset();
+    lineSender_.reset();
 }
 
 records::OpenResult Recorder::open() {
@@ -275,34 +275,38 @@ void Recorder::rememberOperator(const QString& name) {
 
 QString Recorder::useLineDatabase(const QString& conninfo) {
     lineDatabase_ = conninfo.trimmed();
-    lineSync_.reset();
+    lineSender_.reset();
     lineProblem_.clear();
     if (!store_->isOpen() || lineDatabase_.isEmpty()) {
         return {};
     }
-    lineSync_ = std::make_unique<records::LineSync>(*store_, lineDatabase_);
-    if (QString problem = lineSync_->configurationProblem(); !problem.isEmpty()) {
+    lineSender_ = std::make_unique<records::LineSender>(store_->path(), lineDatabase_);
+    if (QString problem = lineSender_->configurationProblem(); !problem.isEmpty()) {
         lineProblem_ = QStringLiteral("Line database: ") + problem;
-        lineSync_.reset();
+        lineSender_.reset();
         return problem;
     }
+    QObject::connect(lineSender_.get(), &records::LineSender::tried, lineSender_.get(), [this] {
+        if (onLineChanged) {
+            onLineChanged();
+        }
+    });
     return {};
 }
 
 LineState Recorder::syncDue() {
-    if (lineSync_ == nullptr) {
-        return lineState();
+    if (lineSender_ != nullptr) {
+        lineSender_->poke();
     }
-    const records::SyncOutcome outcome = lineSync_->syncDue();
-    lineProblem_ = syncLine(outcome, lineSync_->target());
-    return {true, outcome.waiting, lineProblem_};
+    return lineState();
 }
 
 LineState Recorder::lineState() const {
-    if (lineSync_ == nullptr) {
+    if (lineSender_ == nullptr) {
         return {false, 0, lineProblem_};
     }
-    return {true, lineSync_->waitingCount(), lineProblem_};
+    return {true, store_->waitingCount(),
+            lineWords(lineSender_->last(), lineSender_->target(), lineSender_->encrypted())};
 }
 
 }  // namespace vfd::testtool

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "records/line_sync.h"
+#include "records/line_sender.h"
 #include "records/production_record.h"
 #include "records/record_store.h"
 #include "records/yield.h"
@@ -94,10 +94,13 @@ public:
     QString useLineDatabase(const QString& conninfo);
     const QString& lineDatabase() const { return lineDatabase_; }
     // Offers the waiting records to the line database (after a failure, only once its wait is
-    // over), and says how it stands.
+    // over) on the sender's own thread, and says how it stands now; onLineChanged tells when the
+    // try has ended.
     LineState syncDue();
     // How it stands, without asking the server.
     LineState lineState() const;
+    // The sender, while a line database is in use: for programs without a window and tests.
+    records::LineSender* lineSender() { return lineSender_.get(); }
 
     // Told to the window: a record could not be kept, a damaged file was set aside, a serial
     // number read now passed before ("VD000001 passed before, 09:14 on station 3"), a record was
@@ -106,6 +109,7 @@ public:
     std::function<void(const records::SetAside&)> onSetAside;
     std::function<void(const QString&)> onPassedBefore;
     std::function<void()> onKept;
+    std::function<void()> onLineChanged;
 
     // The record a report gives, with the start's facts; what concluded() keeps.
     static records::ProductionRecord recordOf(const records::ProductionRecord& begun,
@@ -117,7 +121,7 @@ private:
 
     RecorderSetup setup_;
     std::unique_ptr<records::RecordStore> store_;
-    std::unique_ptr<records::LineSync> lineSync_;
+    std::unique_ptr<records::LineSender> lineSender_;
     QString lineDatabase_;
     QString lineProblem_;
     QString station_;

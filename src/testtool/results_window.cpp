@@ -132,6 +132,11 @@ ResultsWindow::ResultsWindow(records::RecordStore& store, ui::OperatorDialogs& d
     figuresLine_ = ui::makeLabel("Figures", QString(), QStringLiteral("Figures"), this);
     figuresLine_->setWordWrap(true);
     figuresLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    refused_ =
+        ui::makeLabel("Refused", QString(), QStringLiteral("Refused by the line database"), this);
+    refused_->setWordWrap(true);
+    refused_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    refused_->hide();
 
     QStringList headers;
     for (const char* column : kColumns) {
@@ -194,6 +199,7 @@ ResultsWindow::ResultsWindow(records::RecordStore& store, ui::OperatorDialogs& d
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(rangeRow);
     layout->addWidget(figuresLine_);
+    layout->addWidget(refused_);
     layout->addWidget(pages_, 1);
     layout->addLayout(exportRow);
 
@@ -312,6 +318,18 @@ void ResultsWindow::refresh() {
     shownNote_->setAccessibleName(shownNote_->text());
     figures_ = store_.figures(q.from, q.to);
     showFigures();
+    // Records the line database would not take stay here, whatever the range.
+    if (const int refused = store_.refusedCount(); refused > 0) {
+        refused_->setText(
+            QStringLiteral("%1 %2 refused by the line database, the newest: %3")
+                .arg(refused)
+                .arg(refused == 1 ? QStringLiteral("record") : QStringLiteral("records"))
+                .arg(store_.lastRefusal()));
+        refused_->setAccessibleDescription(refused_->text());
+        refused_->show();
+    } else {
+        refused_->hide();
+    }
     fresh_ = true;
 }
 

@@ -78,6 +78,7 @@ private:
     QDateTimeEdit* from_ = nullptr;
     QDateTimeEdit* to_ = nullptr;
     QLabel* figuresLine_ = nullptr;
+    QLabel* refused_ = nullptr;
     QTabWidget* pages_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* shownNote_ = nullptr;

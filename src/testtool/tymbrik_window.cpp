@@ -139,6 +139,8 @@ TymbrikWindow::TymbrikWindow(TymbrikWindowServices services, QWidget* parent)
         message(wordsFor(setAside));
     };
     recorder_->onPassedBefore = [this](const QString& line) { passedBefore_->setText(line); };
+    // The line database's thread has ended a try.
+    recorder_->onLineChanged = [this] { showLineState(recorder_->lineState()); };
     recorder_->onKept = [this] {
         showCounts();
         // The record waits until the next sync between tests; the line says so meanwhile.
@@ -156,8 +158,8 @@ TymbrikWindow::TymbrikWindow(TymbrikWindowServices services, QWidget* parent)
     syncLine();
     operator_->setText(services.operatorName.isEmpty() ? recorder_->rememberedOperator()
                                                        : services.operatorName);
-    // Between tests the waiting records go on to the line database; syncDue leaves a server
-    // that is away alone for a while, so this costs nothing most of the time.
+    // Between tests the waiting records go on to the line database, on a thread of its own;
+    // syncDue leaves a server that is away alone for a while.
     auto* syncTimer = new QTimer(this);
     syncTimer->setInterval(kLineSyncMs);
     connect(syncTimer, &QTimer::timeout, this, &TymbrikWindow::syncLine);

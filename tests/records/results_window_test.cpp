@@ -87,6 +87,15 @@ TEST_F(ResultsWindowTest, ListsTheRecordsOfTheRangeAndFindsThemBySerialNumberOrU
     window.setRange(kFirstDay.addDays(1), kFirstDay.addDays(2));
     EXPECT_EQ(column(table, 4), (QStringList{"VD000102", "VD000001"}));
     EXPECT_EQ(named<QComboBox>(window, QStringLiteral("Range"))->currentText(), "Chosen");
+
+    // A record the line database refused is named with the server's words.
+    auto* refused = named<QLabel>(window, QStringLiteral("Refused"));
+    EXPECT_TRUE(refused->isHidden());
+    ASSERT_TRUE(store.markRefused(all[1].key, QStringLiteral("violates check constraint")).ok());
+    window.setRange(kFirstDay, kAfterLastDay);
+    EXPECT_FALSE(refused->isHidden());
+    EXPECT_EQ(refused->text(), QStringLiteral("1 record refused by the line database, the "
+                                              "newest: violates check constraint"));
 }
 
 TEST_F(ResultsWindowTest, ShowsTheFiguresOfTheRangeAsTextChartsAndTables) {

@@ -886,6 +886,15 @@ TEST(LineDatabase, RecordsWaitWhileTheServerIsAwayAndTheWindowSaysHowMany) {
         EXPECT_FALSE(state.contains(QStringLiteral("secret")));
         EXPECT_EQ(named<QLineEdit>(window, QStringLiteral("LineDatabase"))->text(),
                   QString::fromLatin1(c.connection));
+        // The try runs on the sender's thread; the window hears how it ended.
+        if (records::LineSender* sender = window.recorder().lineSender()) {
+            ASSERT_TRUE(sender->waitUntilIdle(10000));
+            const QString after =
+                named<QLabel>(window, QStringLiteral("LineDatabaseState"))->text();
+            EXPECT_TRUE(
+                after.contains(QStringLiteral("Line database station3@127.0.0.1:1/production: ")))
+                << after.toStdString();
+        }
     }
 }
 
