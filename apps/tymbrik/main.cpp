@@ -28,7 +28,8 @@ constexpr const char* kOptionsHelp =
     "  --export-csv FILE        Write the station's records as CSV and exit.\n"
     "  --export-jsonl FILE      The same as JSON Lines: one record a line.\n"
     "  --summary                Print the yield figures and exit: units tested, first-pass\n"
-    "                           and final yield, retests, the failing steps, by hour.\n"
+    "                           and final yield, retests, the failing steps, by hour;\n"
+    "                           with --line-database, the whole line's (a reader's role).\n"
     "  --json                   The summary as one JSON object.\n"
     "  --from WHEN --to WHEN    The range of an export or a summary: a day (2026-12-11)\n"
     "                           or a moment (2026-12-11T06:00), local time; a day as --to\n"
@@ -82,9 +83,10 @@ int main(int argc, char** argv) {
             code = vfd::testtool::sendWaitingRecords(option("records"), option("line-database"),
                                                      out, err);
         } else if (summary) {
-            code = vfd::testtool::printSummary({option("from"), option("to"), option("records"),
-                                                vfd::ui::hasFlag(argc, argv, "json")},
-                                               out, err);
+            code = vfd::testtool::printSummary(
+                {option("from"), option("to"), option("records"),
+                 vfd::ui::hasFlag(argc, argv, "json"), option("line-database")},
+                out, err);
         } else {
             const vfd::testtool::RecordExport request{
                 option(csv ? "export-csv" : "export-jsonl"),

@@ -313,6 +313,57 @@ bool LineSync::setUp(const QString& conninfo, QString* report) {
     return done;
 }
 
+bool LineSync::forEachLineTest(const QString& conninfo, const QDateTime& from, const QDateTime& to,
+                               const std::function<void(const TestRow&)>& take, QString* words) {
+    auto connection = LineConnection::parse(conninfo, words);
+    if (!connection) {
+        return false;
+    }
+    if (connection->value(QStringLiteral("sslmode")).isEmpty()) {
+        connection->options.emplace_back(QStringLiteral("sslmode"), QStringLiteral("require"));
+    }
+    const QString name = QStringLiteral("vfd-line-read-") + QUuid::createUuid().toString();
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!db.isValid()) {
+            *words = QStringLiteral("the PostgreSQL driver of Qt is not installed (QPSQL)");
+        } else {
+            db.setConnectOptions(connection->toConninfo());
+            if (!db.open()) {
+                *words = wordsOf(db.lastError());
+            } else {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                q.prepare(QStringLiteral("SELECT started_utc, unit_label, serial_number, verdict, "
+                                         "failure_code FROM %1 WHERE started_utc >= ? AND "
+                                         "started_utc < ? ORDER BY started_utc")
+                              .arg(kTable));
+                q.addBindValue(from.toUTC());
+                q.addBindValue(to.toUTC());
+                done = q.exec();
+                TestRow row;
+                while (done && q.next()) {
+                    row.started = q.value(0).toDateTime().toLocalTime();
+                    const QString label = q.value(1).toString();
+                    row.unit = label.isEmpty() ? q.value(2).toString() : label;
+                    row.verdict = verdictFromText(q.value(3).toString().toStdString())
+                                      .value_or(Verdict::EndedEarly);
+                    row.failureCode = q.value(4).toString();
+                    take(row);
+                }
+                if (!done || q.lastError().isValid()) {
+                    done = false;
+                    *words = wordsOf(q.lastError());
+                }
+                db.close();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
 bool LineSync::setUpOn(QSqlDatabase& db, QString* report) {
     QStringList columns;
     for (const QString& field : fieldNames()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/record_store.h"
+#include "records/yield.h"
 
 class QSqlDatabase;
 
@@ -93,6 +94,12 @@ public:
     // roles, as the administrator given in `conninfo`. What was done, or what stood in the way,
     // in `report`.
     static bool setUp(const QString& conninfo, QString* report);
+
+    // The whole line's tests started in [from, to), oldest first, read from the server with the
+    // connection given (a member of the reader role): what the line's yield figures count.
+    // False, and why in `words`, when the server could not be read.
+    static bool forEachLineTest(const QString& conninfo, const QDateTime& from, const QDateTime& to,
+                                const std::function<void(const TestRow&)>& take, QString* words);
 
     // Milliseconds on a monotonic clock; empty: the system's.
     using Clock = std::function<qint64()>;

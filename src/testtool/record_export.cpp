@@ -188,11 +188,26 @@ int printSummary(const SummaryRequest& request, QString& out, QString& err) {
     if (!range) {
         return kUsage;
     }
+    records::YieldTally tally(range->from, range->to);
+    if (!request.lineDatabase.trimmed().isEmpty()) {
+        QString words;
+        if (!records::LineSync::forEachLineTest(
+                request.lineDatabase, range->from, range->to,
+                [&tally](const records::TestRow& row) { tally.add(row); }, &words)) {
+            err = QStringLiteral("The line database could not be read: ") + words;
+            return kFailed;
+        }
+        QString problem;
+        const auto connection = records::LineConnection::parse(request.lineDatabase, &problem);
+        const QString source = QStringLiteral("line database %1").arg(connection->target());
+        out = request.json ? summaryJson(tally.figures(), source)
+                           : summaryText(tally.figures(), source);
+        return kDone;
+    }
     records::RecordStore store(storePath(request.recordsPath));
     if (!openToRead(store, err)) {
         return kFailed;
     }
-    records::YieldTally tally(range->from, range->to);
     const records::StoreOutcome read = store.forEachTest(
         range->from, range->to, [&tally](const records::TestRow& row) { tally.add(row); });
     if (!read.ok()) {

@@ -44,6 +44,8 @@ struct SummaryRequest {
     QString to;
     QString recordsPath;
     bool json = false;
+    // The whole line's figures from the line database instead of this station's.
+    QString lineDatabase;
 };
 
 // The yield figures of the range, for a shift report: as text, or as one JSON object. The same

@@ -4,7 +4,10 @@
 // in the middle of the run: the records wait at the stations and arrive once it is back.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -185,6 +188,19 @@ TEST(LineDatabase, SendWithoutAWindowSaysWhetherEverythingArrived) {
     EXPECT_EQ(send(server.conninfo(), &said), 0) << said.toStdString();
     EXPECT_TRUE(said.startsWith(QStringLiteral("3 sent to "))) << said.toStdString();
     EXPECT_EQ(send(server.conninfo() + QStringLiteral(" password=x"), &said), 2);
+
+    // The whole line's figures, from the server.
+    QProcess summary;
+    summary.start(QStringLiteral(TYMBRIK_PATH),
+                  {"--summary", "--json", "--line-database", server.conninfo(), "--from",
+                   QDate::currentDate().addDays(-1).toString(Qt::ISODate)});
+    ASSERT_TRUE(summary.waitForFinished(60000));
+    ASSERT_EQ(summary.exitCode(), 0) << summary.readAllStandardError().toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(summary.readAllStandardOutput()).object();
+    EXPECT_EQ(json.value("units").toInt(), 3);
+    EXPECT_EQ(json.value("first_passed").toInt(), 3);
+    EXPECT_EQ(json.value("tests").toInt(), 3);
+    EXPECT_TRUE(json.value("source").toString().startsWith(QStringLiteral("line database ")));
 }
 
 }  // namespace

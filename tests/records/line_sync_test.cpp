@@ -468,6 +468,18 @@ TEST_F(LineSyncTest, StationsWithTheirOwnRolesInsertAndCanDoNothingElse) {
         QSqlDatabase::removeDatabase("role");
         EXPECT_EQ(done, t.allowed) << t.user << ": " << t.statement;
     }
+    // The line's figures are for readers.
+    const QDateTime from = fromA.front().started.addSecs(-1);
+    const QDateTime to = fromA.front().started.addSecs(1);
+    int tests = 0;
+    QString words;
+    EXPECT_TRUE(LineSync::forEachLineTest(
+        as(QStringLiteral("supervisor")), from, to, [&tests](const TestRow&) { ++tests; }, &words))
+        << words.toStdString();
+    EXPECT_GE(tests, 60);
+    EXPECT_FALSE(LineSync::forEachLineTest(
+        as(QStringLiteral("station_a")), from, to, [](const TestRow&) {}, &words));
+    EXPECT_TRUE(words.contains(QStringLiteral("permission denied"))) << words.toStdString();
 }
 
 // A station whose records need a newer layout than the server's table has keeps them waiting and
