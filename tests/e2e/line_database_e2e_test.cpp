@@ -4,19 +4,29 @@
 // in the middle of the run: the records wait at the stations and arrive once it is back.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include "records/line_sync.h"
 #include "records/record_store.h"
 #include "station_test.h"
+#include "support/operator_hand.h"
 #include "support/pg_server.h"
+#include "support/scripted_dialogs.h"
 #include "support/sim_process.h"
+#include "testtool/tymbrik_window.h"
 
 namespace vfd {
 namespace {
@@ -201,6 +211,96 @@ TEST(LineDatabase, SendWithoutAWindowSaysWhetherEverythingArrived) {
     EXPECT_EQ(json.value("first_passed").toInt(), 3);
     EXPECT_EQ(json.value("tests").toInt(), 3);
     EXPECT_TRUE(json.value("source").toString().startsWith(QStringLiteral("line database ")));
+}
+
+// The server's backend stops in the middle (kill -STOP): the window goes on as if nothing had
+// happened. Its events run at once, a screen test through the virtual display runs to its
+// verdict and keeps its record, the line says the server does not answer, and closing the
+// window does not wait for the server. Once the backend goes on, the records arrive.
+TEST(LineDatabase, AServerThatStopsAnsweringCostsTheWindowNothing) {
+    testing::PgServer server;
+    const QString why = server.start();
+    ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
+    qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
+    setUpLine(server);
+    testing::usePrivatePortFolder();
+    testing::SimProcess display(1);
+    ASSERT_TRUE(display.started()) << display.output().toStdString();
+
+    QTemporaryDir local;
+    testing::ScriptedDialogs dialogs;
+    testtool::TymbrikWindowServices services;
+    services.dialogs = &dialogs;
+    services.recordsPath = local.filePath(QStringLiteral("station.sqlite"));
+    services.lineDatabase = server.conninfo() + QStringLiteral(" application_name=window");
+    auto window = std::make_unique<testtool::TymbrikWindow>(services);
+    testing::OperatorHand hand{[&window] { return window ? &window->messageWindow() : nullptr; }};
+    auto* start = window->findChild<QPushButton*>(QStringLiteral("ScreenTest"));
+    auto* state = window->findChild<QLabel*>(QStringLiteral("LineDatabaseState"));
+    records::LineSender* sender = window->recorder().lineSender();
+    ASSERT_NE(sender, nullptr);
+    sender->setDeadlineMs(2000);
+
+    start->click();
+    ASSERT_EQ(hand.shown.value(hand.shown.size() - 1), QStringLiteral("OK!"));
+    window->syncLine();
+    ASSERT_TRUE(sender->waitUntilIdle(20000));
+    ASSERT_TRUE(sender->last().ok()) << sender->last().words.toStdString();
+
+    const QString backend =
+        testing::queryColumn(QStringLiteral("QPSQL"), {},
+                             QStringLiteral("SELECT pid FROM pg_stat_activity WHERE "
+                                            "application_name = 'window'"),
+                             server.conninfo())
+            .value(0);
+    ASSERT_FALSE(backend.isEmpty());
+    ASSERT_EQ(::kill(backend.toInt(), SIGSTOP), 0);
+    start->click();  // a second test, kept while the server is stuck
+    ASSERT_EQ(hand.shown.value(hand.shown.size() - 1), QStringLiteral("OK!"));
+    window->syncLine();
+    // While the try hangs on the stopped backend, the window's events run as ever.
+    qint64 slowest = 0;
+    QElapsedTimer stuck;
+    stuck.start();
+    while (stuck.elapsed() < 1500) {
+        QElapsedTimer event;
+        event.start();
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        while (!ran) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        slowest = std::max(slowest, event.elapsed());
+        QThread::msleep(20);
+    }
+    EXPECT_LT(slowest, 100);
+    EXPECT_FALSE(sender->idle());
+    ASSERT_TRUE(sender->waitUntilIdle(10000));
+    EXPECT_TRUE(state->text().contains(QStringLiteral("the server does not answer")))
+        << state->text().toStdString();
+    EXPECT_TRUE(state->text().startsWith(QStringLiteral("Results: 1 waiting")))
+        << state->text().toStdString();
+
+    // A try on a stopped server again, and the window closed in the middle of it.
+    window->syncLine();
+    QThread::msleep(300);
+    QElapsedTimer closing;
+    closing.start();
+    window.reset();
+    EXPECT_LT(closing.elapsed(), 1500);
+    ::kill(backend.toInt(), SIGCONT);
+
+    // The station started again sends what waited.
+    services.lineDatabase = server.conninfo();
+    window = std::make_unique<testtool::TymbrikWindow>(services);
+    window->syncLine();
+    ASSERT_TRUE(window->recorder().lineSender()->waitUntilIdle(20000));
+    EXPECT_EQ(window->recorder().store().waitingCount(), 0);
+    EXPECT_EQ(testing::queryColumn(QStringLiteral("QPSQL"), {},
+                                   QStringLiteral("SELECT count(*) FROM vfd_test_records"),
+                                   server.conninfo())
+                  .value(0),
+              QStringLiteral("2"));
 }
 
 }  // namespace
