@@ -36,7 +36,8 @@ struct LineSender::Shared {
     LineSender* owner = nullptr;  // null once the sender is gone; under the lock
     SyncOutcome last;
     std::atomic<bool> asked{false};
-    std::atomic<qint64> busySince{0};  // 0: no try runs
+    // When the running try began or last heard from the server; 0: no try runs.
+    std::atomic<qint64> busySince{0};
     std::atomic<LineSync*> sync{nullptr};
 };
 
@@ -80,6 +81,9 @@ private:
             return false;
         }
         sync_ = std::make_unique<LineSync>(*store_, conninfo_);
+        // The deadline counts from the server's last answer, so a long send after an outage is
+        // not cut short while it goes well.
+        sync_->onProgress = [shared = shared_] { shared->busySince = monotonicMs(); };
         shared_->sync = sync_.get();
         return true;
     }

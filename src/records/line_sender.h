@@ -20,7 +20,7 @@ class LineSender : public QObject {
     Q_OBJECT
 
 public:
-    // The longest a try may wait on the server before its connection is dropped.
+    // The longest a try may wait on the server for an answer before its connection is dropped.
     static constexpr int kDeadlineMs = 10000;
 
     LineSender(const QString& storePath, const QString& conninfo, QObject* parent = nullptr);

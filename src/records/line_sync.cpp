@@ -488,6 +488,9 @@ bool LineSync::sendOneByOne(const std::vector<ProductionRecord>& batch, SyncOutc
                 return false;
             }
             ++out.sent;
+            if (onProgress) {
+                onProgress();
+            }
             continue;
         }
         // Refused, or the connection failed under it: a connection that still answers tells.
@@ -593,6 +596,9 @@ SyncOutcome LineSync::sendWaiting() {
                                    marked.systemWords);
         }
         out.sent += static_cast<int>(batch.size());
+        if (onProgress) {
+            onProgress();
+        }
     }
     out.waiting = store_.waitingCount();
     return out;

@@ -126,6 +126,9 @@ public:
     void interrupt();
     // Whether the connection asks for TLS (anything but sslmode=disable).
     bool encrypted() const;
+    // Called after each batch (or record) the server has taken, during a call: a sign of life
+    // for whoever watches a long one.
+    std::function<void()> onProgress;
 
 private:
     SyncOutcome send();

@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 
 #include "records/line_sender.h"
@@ -500,6 +501,30 @@ TEST_F(LineSyncTest, AnOlderLayoutOnTheServerKeepsTheRecordsWaitingUntilTheSetup
     EXPECT_TRUE(report.contains(QStringLiteral("vfd_station"))) << report.toStdString();
     EXPECT_TRUE(sync.syncNow().ok());
     EXPECT_EQ(store.waitingCount(), 0);
+}
+
+// The deadline is for a server that says nothing: a long send after an outage, each batch
+// answered, is not cut short however long it takes in all.
+TEST_F(LineSyncTest, ALongSendThatGoesWellIsNotCutShortByTheDeadline) {
+    const QString path = dir.filePath(QStringLiteral("station.sqlite"));
+    RecordStore store(path);
+    ASSERT_TRUE(store.open().outcome.ok());
+    std::vector<ProductionRecord> many;
+    for (int i = 0; i < 10000; ++i) {
+        many.push_back(testing::fullRecord(QStringLiteral("long-%1").arg(i)));
+    }
+    ASSERT_TRUE(store.addMany(many).ok());
+    LineSender sender(path, server->conninfo());
+    sender.setDeadlineMs(1000);
+    QElapsedTimer took;
+    took.start();
+    sender.poke();
+    ASSERT_TRUE(sender.waitUntilIdle(120000));
+    EXPECT_TRUE(sender.last().ok()) << sender.last().words.toStdString();
+    EXPECT_EQ(sender.last().sent, 10000);
+    EXPECT_EQ(store.waitingCount(), 0);
+    std::printf("10,000 records sent in %lld ms with a 1000 ms deadline\n",
+                static_cast<long long>(took.elapsed()));
 }
 
 TEST(LineConnection, ReadsLibpqKeywordsAndNamesItsTargetWithoutSecrets) {
