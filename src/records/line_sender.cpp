@@ -36,6 +36,7 @@ struct LineSender::Shared {
     LineSender* owner = nullptr;  // null once the sender is gone; under the lock
     SyncOutcome last;
     std::atomic<bool> asked{false};
+    std::atomic<bool> ending{false};  // the sender is gone: no try starts any more
     // When the running try began or last heard from the server; 0: no try runs.
     std::atomic<qint64> busySince{0};
     std::atomic<LineSync*> sync{nullptr};
@@ -55,18 +56,24 @@ public:
     }
 
     void tryNow() {
-        shared_->asked = false;
+        if (shared_->ending) {
+            shared_->asked = false;
+            return;
+        }
+        // Busy before no longer asked, so that the sender never looks idle in between.
         shared_->busySince = monotonicMs();
+        shared_->asked = false;
         SyncOutcome out;
         if (open(out)) {
             out = sync_->syncDue();
         }
         const std::lock_guard<std::mutex> hold(shared_->lock);
         shared_->last = out;
-        shared_->busySince = 0;
         if (shared_->owner != nullptr) {
             emit shared_->owner->tried();
         }
+        // Idle only once the signal is on its way to the listeners.
+        shared_->busySince = 0;
     }
 
 private:
@@ -75,7 +82,9 @@ private:
             return true;
         }
         store_ = std::make_unique<RecordStore>(storePath_);
-        if (const StoreOutcome opened = store_->open().outcome; !opened.ok()) {
+        // The window's store has opened the file (checked, migrated); this is a second
+        // connection to it and must never move it.
+        if (const StoreOutcome opened = store_->open(OpenMode::Attach).outcome; !opened.ok()) {
             out = SyncOutcome::of(SyncStatus::LocalError, 0, 0, opened.systemWords);
             store_.reset();
             return false;
@@ -85,6 +94,9 @@ private:
         // not cut short while it goes well.
         sync_->onProgress = [shared = shared_] { shared->busySince = monotonicMs(); };
         shared_->sync = sync_.get();
+        if (shared_->ending) {
+            sync_->stop();  // the sender went while this was being made
+        }
         return true;
     }
 
@@ -125,8 +137,9 @@ LineSender::~LineSender() {
     if (thread_ == nullptr) {
         return;
     }
-    if (LineSync* sync = shared_->sync.load(); sync != nullptr && shared_->busySince != 0) {
-        sync->interrupt();
+    shared_->ending = true;
+    if (LineSync* sync = shared_->sync.load()) {
+        sync->stop();
     }
     thread_->quit();
     if (thread_->wait(kEndWaitMs)) {

@@ -79,7 +79,8 @@ std::optional<LineConnection> LineConnection::parse(const QString& conninfo, QSt
             ++i;
         }
         if (key.isEmpty() || i >= n || conninfo[i] != u'=') {
-            return fail(QStringLiteral("\"%1\" is not written key=value").arg(key));
+            // Not repeated: a text in another form (a URI) may hold a password.
+            return fail(QStringLiteral("it is not written key=value (a URI is not taken)"));
         }
         ++i;
         while (i < n && conninfo[i].isSpace()) {
@@ -112,6 +113,12 @@ std::optional<LineConnection> LineConnection::parse(const QString& conninfo, QSt
                 }
                 value += conninfo[i++];
             }
+        }
+        // libpq reads a database name that holds "=" or a URI as a whole connection of its own,
+        // which could carry a password past the check below.
+        if (key == QLatin1String("dbname") &&
+            (value.contains(u'=') || value.contains(QLatin1String("://")))) {
+            return fail(QStringLiteral("the database name must be a plain name"));
         }
         if (key == QLatin1String("password")) {
             return fail(QStringLiteral(
@@ -202,6 +209,11 @@ bool LineSync::encrypted() const {
     return connection_ && connection_->value(QStringLiteral("sslmode")) != QLatin1String("disable");
 }
 
+void LineSync::stop() {
+    stopped_ = true;
+    interrupt();
+}
+
 void LineSync::interrupt() {
     const std::lock_guard<std::mutex> hold(socketLock_);
     interrupted_ = true;
@@ -230,6 +242,10 @@ void LineSync::disconnectServer() {
 
 bool LineSync::connectServer(QString* words) {
     disconnectServer();
+    if (interrupted_ || stopped_) {
+        *words = kNoAnswer;
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
     if (!db.isValid()) {
         *words = QStringLiteral("the PostgreSQL driver of Qt is not installed (QPSQL)");
@@ -322,6 +338,13 @@ bool LineSync::forEachLineTest(const QString& conninfo, const QDateTime& from, c
     if (connection->value(QStringLiteral("sslmode")).isEmpty()) {
         connection->options.emplace_back(QStringLiteral("sslmode"), QStringLiteral("require"));
     }
+    for (const auto& [key, value] :
+         {std::pair{QStringLiteral("connect_timeout"), QString::number(kConnectTimeoutS)},
+          std::pair{QStringLiteral("tcp_user_timeout"), QString::number(kStatementTimeoutMs)}}) {
+        if (connection->value(key).isEmpty()) {
+            connection->options.emplace_back(key, value);
+        }
+    }
     const QString name = QStringLiteral("vfd-line-read-") + QUuid::createUuid().toString();
     bool done = false;
     {
@@ -384,8 +407,10 @@ bool LineSync::setUpOn(QSqlDatabase& db, QString* report) {
         << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_serial ON %1 (serial_number)").arg(kTable)
         << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version integer NOT NULL)")
                .arg(kVersionTable)
-        << QStringLiteral("DELETE FROM %1").arg(kVersionTable)
-        << QStringLiteral("INSERT INTO %1 (version) VALUES (%2)")
+        // An older tool's setup never takes the layout back.
+        << QStringLiteral(
+               "INSERT INTO %1 (version) SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM %1 "
+               "WHERE version >= %2)")
                .arg(kVersionTable)
                .arg(kLineSchemaVersion);
     // The group roles: a station inserts and reads the key its inserts check against, nothing
@@ -405,7 +430,8 @@ bool LineSync::setUpOn(QSqlDatabase& db, QString* report) {
         << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(kVersionTable, kStationRole)
         << QStringLiteral("GRANT SELECT ON %1, %2 TO %3").arg(kTable, kVersionTable, kReaderRole);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT current_schema()")) || !q.next()) {
+    if (!q.exec(QStringLiteral("SELECT quote_ident(current_schema())")) || !q.next() ||
+        q.value(0).isNull()) {
         *report = wordsOf(q.lastError());
         return false;
     }
@@ -415,7 +441,7 @@ bool LineSync::setUpOn(QSqlDatabase& db, QString* report) {
         return false;
     }
     for (QString step : steps) {
-        step.replace(QStringLiteral("%SCHEMA%"), QLatin1Char('"') + schema + QLatin1Char('"'));
+        step.replace(QStringLiteral("%SCHEMA%"), schema);
         if (!q.exec(step)) {
             *report = wordsOf(q.lastError());
             db.rollback();
@@ -461,12 +487,14 @@ bool LineSync::sendBatch(const std::vector<ProductionRecord>& batch, QString* wo
         }
         if (!q.exec()) {
             *words = wordsOf(q.lastError());
+            lastState_ = q.lastError().nativeErrorCode();
             db.rollback();
             return false;
         }
     }
     if (!db.commit()) {
         *words = wordsOf(db.lastError());
+        lastState_ = db.lastError().nativeErrorCode();
         db.rollback();
         return false;
     }
@@ -482,6 +510,7 @@ bool LineSync::sendOneByOne(const std::vector<ProductionRecord>& batch, SyncOutc
                             QString* words) {
     for (const ProductionRecord& record : batch) {
         QString refusal;
+        lastState_.clear();
         if (sendBatch({record}, &refusal)) {
             if (const StoreOutcome marked = store_.markSent({record.key}); !marked.ok()) {
                 *words = marked.systemWords;
@@ -496,6 +525,15 @@ bool LineSync::sendOneByOne(const std::vector<ProductionRecord>& batch, SyncOutc
         // Refused, or the connection failed under it: a connection that still answers tells.
         if (interrupted_ || !stillConnected()) {
             *words = interrupted_ ? kNoAnswer : refusal;
+            return false;
+        }
+        // Only what is wrong with the record itself sets it aside: its data (SQLSTATE class 22),
+        // a rule of the table it breaks (23), or a trigger's refusal (P0001). A server that
+        // cannot take anything now (read only, a full disk, no right, a timeout) is no reason
+        // to give up a record: it waits.
+        if (!lastState_.startsWith(QLatin1String("22")) &&
+            !lastState_.startsWith(QLatin1String("23")) && lastState_ != QLatin1String("P0001")) {
+            *words = refusal;
             return false;
         }
         if (const StoreOutcome marked = store_.markRefused(record.key, refusal); !marked.ok()) {
@@ -542,7 +580,7 @@ SyncOutcome LineSync::send() {
 }
 
 SyncOutcome LineSync::sendWaiting() {
-    interrupted_ = false;
+    interrupted_ = stopped_.load();
     if (!connection_) {
         return SyncOutcome::of(SyncStatus::BadConfiguration, 0, store_.waitingCount(), problem_);
     }
@@ -561,7 +599,7 @@ SyncOutcome LineSync::sendWaiting() {
             return SyncOutcome::of(SyncStatus::Unreachable, out.sent, store_.waitingCount(), words);
         }
         bool sent = sendBatch(batch, &words);
-        if (!sent && reused) {
+        if (!sent && reused && !interrupted_) {
             // A connection kept from an earlier call may have died with a server restart; one
             // fresh try tells a dead connection from a server that refuses the records.
             if (!connectServer(&words)) {

@@ -124,6 +124,9 @@ public:
     // From any thread: drops the connection under a call that waits on a server that does not
     // answer, so that the call returns at once with "the server does not answer".
     void interrupt();
+    // From any thread, for good: the current call ends as with interrupt(), and no later one
+    // connects. For a program that ends.
+    void stop();
     // Whether the connection asks for TLS (anything but sslmode=disable).
     bool encrypted() const;
     // Called after each batch (or record) the server has taken, during a call: a sign of life
@@ -155,6 +158,8 @@ private:
     std::mutex socketLock_;
     int socket_ = -1;
     std::atomic<bool> interrupted_{false};
+    std::atomic<bool> stopped_{false};
+    QString lastState_;  // the SQLSTATE of the last statement the server refused
 };
 
 }  // namespace vfd::records

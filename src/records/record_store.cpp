@@ -328,7 +328,7 @@ OpenResult RecordStore::open(OpenMode mode) {
     OpenResult result;
     disconnect();
     readOnly_ = mode == OpenMode::ReadOnly;
-    if (readOnly_) {
+    if (mode != OpenMode::ReadWrite) {
         if (!QFileInfo(path_).isFile()) {
             result.outcome = {StoreStatus::Missing, path_, QStringLiteral("no such file")};
             return result;
@@ -344,6 +344,19 @@ OpenResult RecordStore::open(OpenMode mode) {
         }
         result.schemaFound = q.value(0).toInt();
         q.finish();
+        if (mode == OpenMode::Attach && result.schemaFound != kSchemaVersion) {
+            result.outcome = {StoreStatus::Other, path_,
+                              QStringLiteral("schema %1, not this program's %2")
+                                  .arg(result.schemaFound)
+                                  .arg(kSchemaVersion)};
+            disconnect();
+            return result;
+        }
+        if (mode == OpenMode::Attach && !q.exec(QStringLiteral("PRAGMA synchronous = FULL"))) {
+            result.outcome = failure(q.lastError());
+            disconnect();
+            return result;
+        }
         if (result.schemaFound > kSchemaVersion || result.schemaFound < 1) {
             result.outcome = {StoreStatus::Other, path_,
                               result.schemaFound < 1

@@ -29,7 +29,11 @@ enum class StoreStatus {
 
 // Writing opens (and makes, and brings up to date) the file, as a station does; reading
 // changes nothing in it, as an export or a summary does.
-enum class OpenMode { ReadWrite, ReadOnly };
+// ReadWrite: the station's own opening, which checks, migrates and sets a damaged file aside.
+// ReadOnly: an export's or a summary's, which changes nothing. Attach: a second connection of
+// this program to a file its first connection has opened (the line database's thread): it reads
+// and writes but never checks, migrates or moves the file, and wants it at this schema.
+enum class OpenMode { ReadWrite, ReadOnly, Attach };
 
 // Which records: those started from `from` (included) to `to` (not), either left invalid for
 // no bound, and when `search` is not empty, those whose serial number or unit label holds it.

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <limits>
 
+#include "records/line_sender.h"
 #include "records/line_sync.h"
 #include "testtool/record_words.h"
 
@@ -158,13 +160,17 @@ int sendWaitingRecords(const QString& recordsPath, const QString& conninfo, QStr
         err = storeFailure(opened.outcome);
         return kFailed;
     }
-    records::LineSync sync(store, conninfo);
-    if (!sync.configurationProblem().isEmpty()) {
-        err = QStringLiteral("Line database: ") + sync.configurationProblem();
+    // On the sender's thread, so that a server that stops answering is given up on after the
+    // deadline instead of holding the command for good.
+    records::LineSender sender(store.path(), conninfo);
+    if (!sender.configurationProblem().isEmpty()) {
+        err = QStringLiteral("Line database: ") + sender.configurationProblem();
         return kUsage;
     }
-    const records::SyncOutcome sent = sync.syncNow();
-    const QString words = lineWords(sent, sync.target(), sync.encrypted());
+    sender.poke();
+    sender.waitUntilIdle(std::numeric_limits<int>::max());
+    const records::SyncOutcome sent = sender.last();
+    const QString words = lineWords(sent, sender.target(), sender.encrypted());
     if (sent.waiting > 0 || !sent.ok()) {
         err = QStringLiteral("%1 sent, %2 still waiting. %3")
                   .arg(sent.sent)
@@ -176,8 +182,8 @@ int sendWaitingRecords(const QString& recordsPath, const QString& conninfo, QStr
         err = QStringLiteral("%1 sent, none waiting. %2").arg(sent.sent).arg(words);
         return kRefused;
     }
-    out = QStringLiteral("%1 sent to %2; none waiting").arg(sent.sent).arg(sync.target());
-    if (!sync.encrypted()) {
+    out = QStringLiteral("%1 sent to %2; none waiting").arg(sent.sent).arg(sender.target());
+    if (!sender.encrypted()) {
         out += QStringLiteral(" (not encrypted)");
     }
     return kDone;

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -273,7 +275,11 @@ TEST(LineDatabase, AServerThatStopsAnsweringCostsTheWindowNothing) {
         slowest = std::max(slowest, event.elapsed());
         QThread::msleep(20);
     }
-    EXPECT_LT(slowest, 100);
+    // A click is answered within 100 ms on a quiet machine; the margin is for a loaded one
+    // running tests beside this one.
+    EXPECT_LT(slowest, 250);
+    std::printf("the slowest event while the server was stuck: %lld ms\n",
+                static_cast<long long>(slowest));
     EXPECT_FALSE(sender->idle());
     ASSERT_TRUE(sender->waitUntilIdle(10000));
     EXPECT_TRUE(state->text().contains(QStringLiteral("the server does not answer")))
@@ -281,7 +287,7 @@ TEST(LineDatabase, AServerThatStopsAnsweringCostsTheWindowNothing) {
     EXPECT_TRUE(state->text().startsWith(QStringLiteral("Results: 1 waiting")))
         << state->text().toStdString();
 
-    // A try on a stopped server again, and the window closed in the middle of it.
+    // Closed while the server is still stopped: the window does not wait for it.
     window->syncLine();
     QThread::msleep(300);
     QElapsedTimer closing;

@@ -319,6 +319,20 @@ TEST_F(LineSyncTest, ARecordTheServerRefusesIsSetAsideAndTheOthersArrive) {
     EXPECT_EQ(store.refusedCount(), 1);
     EXPECT_EQ(store.last(10).size(), 6u);
     EXPECT_EQ(sync.syncNow().sent, 0);
+
+    // A server that takes nothing now (here its table is away) is no reason to set records
+    // aside: they wait, and go once it takes them again.
+    const QString away = QStringLiteral("ALTER TABLE %1 RENAME TO %2");
+    onServer({away.arg(LineSync::kTable, QStringLiteral("records_away"))});
+    addRecords(store, 2, QStringLiteral("later"));
+    const SyncOutcome waited = sync.syncNow();
+    onServer({away.arg(QStringLiteral("records_away"), LineSync::kTable)});
+    EXPECT_FALSE(waited.ok());
+    EXPECT_EQ(waited.waiting, 2);
+    EXPECT_EQ(store.refusedCount(), 1);
+    const SyncOutcome back = sync.syncNow();
+    EXPECT_TRUE(back.ok()) << back.words.toStdString();
+    EXPECT_EQ(back.sent, 2);
 }
 
 // Without sslmode the station's connection is encrypted; verify-full with the line's certificate
@@ -510,20 +524,21 @@ TEST_F(LineSyncTest, ALongSendThatGoesWellIsNotCutShortByTheDeadline) {
     RecordStore store(path);
     ASSERT_TRUE(store.open().outcome.ok());
     std::vector<ProductionRecord> many;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         many.push_back(testing::fullRecord(QStringLiteral("long-%1").arg(i)));
     }
     ASSERT_TRUE(store.addMany(many).ok());
     LineSender sender(path, server->conninfo());
-    sender.setDeadlineMs(1000);
+    // Far longer than one batch takes even on a loaded machine, far shorter than all of them.
+    sender.setDeadlineMs(3000);
     QElapsedTimer took;
     took.start();
     sender.poke();
     ASSERT_TRUE(sender.waitUntilIdle(120000));
     EXPECT_TRUE(sender.last().ok()) << sender.last().words.toStdString();
-    EXPECT_EQ(sender.last().sent, 10000);
+    EXPECT_EQ(sender.last().sent, 20000);
     EXPECT_EQ(store.waitingCount(), 0);
-    std::printf("10,000 records sent in %lld ms with a 1000 ms deadline\n",
+    std::printf("20,000 records sent in %lld ms with a 3000 ms deadline\n",
                 static_cast<long long>(took.elapsed()));
 }
 
@@ -538,10 +553,14 @@ TEST(LineConnection, ReadsLibpqKeywordsAndNamesItsTargetWithoutSecrets) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->options, c->options);
 
-    for (const char* bad : {"", "host", "dbname='open", "host=a password=x"}) {
+    // A password in any form is refused, and the refusal never repeats it.
+    for (const char* bad :
+         {"", "host", "dbname='open", "host=a password=x", "postgresql://u:pw-x@db.line/prod",
+          "host=a dbname='postgresql://u:pw-x@db.line/prod'", "host=a dbname='password=pw-x'"}) {
         problem.clear();
         EXPECT_FALSE(LineConnection::parse(QString::fromLatin1(bad), &problem)) << bad;
         EXPECT_FALSE(problem.isEmpty()) << bad;
+        EXPECT_FALSE(problem.contains(QStringLiteral("pw-x"))) << problem.toStdString();
     }
 }
 
