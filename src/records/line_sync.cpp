@@ -31,6 +31,50 @@ QString wordsOf(const QSqlError& error) {
     return words;
 }
 
+// What a connection text leaves out, as the stations need it: encrypted unless it says otherwise
+// in so many words (libpq's own "prefer" would quietly fall back to plain text), and a server
+// that has gone without a word (a pulled cable) given up on after a few seconds.
+void withDefaults(LineConnection& connection) {
+    for (const auto& [key, value] :
+         {std::pair{QStringLiteral("connect_timeout"), QString::number(LineSync::kConnectTimeoutS)},
+          std::pair{QStringLiteral("tcp_user_timeout"),
+                    QString::number(LineSync::kStatementTimeoutMs)},
+          std::pair{QStringLiteral("sslmode"), QStringLiteral("require")}}) {
+        if (connection.value(key).isEmpty()) {
+            connection.options.emplace_back(key, value);
+        }
+    }
+}
+
+// Runs `work` on a connection of its own to the server, closed after it; false, with why in
+// `words`, when there is no connection.
+bool onOwnConnection(const QString& conninfo, QString* words,
+                     const std::function<bool(QSqlDatabase&)>& work) {
+    auto connection = LineConnection::parse(conninfo, words);
+    if (!connection) {
+        return false;
+    }
+    withDefaults(*connection);
+    const QString name = QStringLiteral("vfd-line-once-") + QUuid::createUuid().toString();
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!db.isValid()) {
+            *words = QStringLiteral("the PostgreSQL driver of Qt is not installed (QPSQL)");
+        } else {
+            db.setConnectOptions(connection->toConninfo());
+            if (!db.open()) {
+                *words = wordsOf(db.lastError());
+            } else {
+                done = work(db);
+                db.close();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
 QString columnType(const QString& name) {
     if (name == QLatin1String("record_key")) {
         return QStringLiteral("uuid PRIMARY KEY");
@@ -179,21 +223,7 @@ LineSync::LineSync(RecordStore& store, const QString& conninfo, Clock clock)
         };
     }
     if (connection_) {
-        // A server that has gone without a word (a pulled cable) must not hold the window for
-        // minutes: the connect and every unanswered send give up after a few seconds.
-        if (connection_->value(QStringLiteral("connect_timeout")).isEmpty()) {
-            connection_->options.emplace_back(QStringLiteral("connect_timeout"),
-                                              QString::number(kConnectTimeoutS));
-        }
-        if (connection_->value(QStringLiteral("tcp_user_timeout")).isEmpty()) {
-            connection_->options.emplace_back(QStringLiteral("tcp_user_timeout"),
-                                              QString::number(kStatementTimeoutMs));
-        }
-        // Encrypted unless the text says otherwise in so many words; libpq's own default
-        // ("prefer") would quietly fall back to plain text.
-        if (connection_->value(QStringLiteral("sslmode")).isEmpty()) {
-            connection_->options.emplace_back(QStringLiteral("sslmode"), QStringLiteral("require"));
-        }
+        withDefaults(*connection_);
     }
 }
 
@@ -300,91 +330,32 @@ bool LineSync::connectServer(QString* words) {
 }
 
 bool LineSync::setUp(const QString& conninfo, QString* report) {
-    QString problem;
-    auto connection = LineConnection::parse(conninfo, &problem);
-    if (!connection) {
-        *report = problem;
-        return false;
-    }
-    if (connection->value(QStringLiteral("sslmode")).isEmpty()) {
-        connection->options.emplace_back(QStringLiteral("sslmode"), QStringLiteral("require"));
-    }
-    const QString name = QStringLiteral("vfd-line-setup-") + QUuid::createUuid().toString();
-    bool done = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        if (!db.isValid()) {
-            *report = QStringLiteral("the PostgreSQL driver of Qt is not installed (QPSQL)");
-        } else {
-            db.setConnectOptions(connection->toConninfo());
-            if (!db.open()) {
-                *report = wordsOf(db.lastError());
-            } else {
-                done = setUpOn(db, report);
-                db.close();
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return done;
+    return onOwnConnection(conninfo, report,
+                           [report](QSqlDatabase& db) { return setUpOn(db, report); });
 }
 
 bool LineSync::forEachLineTest(const QString& conninfo, const QDateTime& from, const QDateTime& to,
                                const std::function<void(const TestRow&)>& take, QString* words) {
-    auto connection = LineConnection::parse(conninfo, words);
-    if (!connection) {
-        return false;
-    }
-    if (connection->value(QStringLiteral("sslmode")).isEmpty()) {
-        connection->options.emplace_back(QStringLiteral("sslmode"), QStringLiteral("require"));
-    }
-    for (const auto& [key, value] :
-         {std::pair{QStringLiteral("connect_timeout"), QString::number(kConnectTimeoutS)},
-          std::pair{QStringLiteral("tcp_user_timeout"), QString::number(kStatementTimeoutMs)}}) {
-        if (connection->value(key).isEmpty()) {
-            connection->options.emplace_back(key, value);
+    return onOwnConnection(conninfo, words, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT started_utc, unit_label, serial_number, verdict, "
+                                 "failure_code FROM %1 WHERE started_utc >= ? AND "
+                                 "started_utc < ? ORDER BY started_utc")
+                      .arg(kTable));
+        q.addBindValue(from.toUTC());
+        q.addBindValue(to.toUTC());
+        bool done = q.exec();
+        while (done && q.next()) {
+            take(testRowFrom(q.value(0).toDateTime().toLocalTime(), q.value(1).toString(),
+                             q.value(2).toString(), q.value(3).toString(), q.value(4).toString()));
         }
-    }
-    const QString name = QStringLiteral("vfd-line-read-") + QUuid::createUuid().toString();
-    bool done = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        if (!db.isValid()) {
-            *words = QStringLiteral("the PostgreSQL driver of Qt is not installed (QPSQL)");
-        } else {
-            db.setConnectOptions(connection->toConninfo());
-            if (!db.open()) {
-                *words = wordsOf(db.lastError());
-            } else {
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
-                q.prepare(QStringLiteral("SELECT started_utc, unit_label, serial_number, verdict, "
-                                         "failure_code FROM %1 WHERE started_utc >= ? AND "
-                                         "started_utc < ? ORDER BY started_utc")
-                              .arg(kTable));
-                q.addBindValue(from.toUTC());
-                q.addBindValue(to.toUTC());
-                done = q.exec();
-                TestRow row;
-                while (done && q.next()) {
-                    row.started = q.value(0).toDateTime().toLocalTime();
-                    const QString label = q.value(1).toString();
-                    row.unit = label.isEmpty() ? q.value(2).toString() : label;
-                    row.verdict = verdictFromText(q.value(3).toString().toStdString())
-                                      .value_or(Verdict::EndedEarly);
-                    row.failureCode = q.value(4).toString();
-                    take(row);
-                }
-                if (!done || q.lastError().isValid()) {
-                    done = false;
-                    *words = wordsOf(q.lastError());
-                }
-                db.close();
-            }
+        if (!done || q.lastError().isValid()) {
+            done = false;
+            *words = wordsOf(q.lastError());
         }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return done;
+        return done;
+    });
 }
 
 bool LineSync::setUpOn(QSqlDatabase& db, QString* report) {

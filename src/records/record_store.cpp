@@ -761,15 +761,9 @@ StoreOutcome RecordStore::forEachTest(const QDateTime& from, const QDateTime& to
     if (!q.exec()) {
         return failure(q.lastError());
     }
-    TestRow row;
     while (q.next()) {
-        row.started = fromStoredText(q.value(0).toString());
-        const QString label = q.value(1).toString();
-        row.unit = label.isEmpty() ? q.value(2).toString() : label;
-        row.verdict =
-            verdictFromText(q.value(3).toString().toStdString()).value_or(Verdict::EndedEarly);
-        row.failureCode = q.value(4).toString();
-        take(row);
+        take(testRowFrom(fromStoredText(q.value(0).toString()), q.value(1).toString(),
+                         q.value(2).toString(), q.value(3).toString(), q.value(4).toString()));
     }
     if (q.lastError().isValid()) {
         return failure(q.lastError());

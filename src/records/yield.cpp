@@ -31,6 +31,12 @@ TestRow testRowOf(const ProductionRecord& record) {
             textOf(failureCodeText(record.failureCode))};
 }
 
+TestRow testRowFrom(const QDateTime& started, const QString& unitLabel, const QString& serialNumber,
+                    const QString& verdict, const QString& failureCode) {
+    return {started, unitLabel.isEmpty() ? serialNumber : unitLabel,
+            verdictFromText(verdict.toStdString()).value_or(Verdict::EndedEarly), failureCode};
+}
+
 std::optional<double> Bucket::firstPassYield() const {
     return share(firstPassed, units);
 }

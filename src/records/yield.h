@@ -71,6 +71,10 @@ struct YieldFigures {
 };
 
 TestRow testRowOf(const ProductionRecord& record);
+// A test as a table keeps it: the unit is the label, else the serial number; a verdict it does
+// not know counts as ended early.
+TestRow testRowFrom(const QDateTime& started, const QString& unitLabel, const QString& serialNumber,
+                    const QString& verdict, const QString& failureCode);
 
 // Hours for a range of up to two days, days beyond.
 BucketSize bucketSizeFor(const QDateTime& from, const QDateTime& to);
