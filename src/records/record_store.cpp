@@ -864,26 +864,25 @@ StoreOutcome RecordStore::setStationSetting(const QString& name, const QString& 
     return {StoreStatus::Ok, path_, {}};
 }
 
-int RecordStore::waitingCount() const {
+int RecordStore::countWhere(const QString& condition) const {
     if (!open_) {
         return 0;
     }
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (q.exec(QStringLiteral("SELECT count(*) FROM records WHERE sent = 0")) && q.next()) {
+    if (q.exec(QStringLiteral("SELECT count(*) FROM records WHERE ") + condition) && q.next()) {
         return q.value(0).toInt();
     }
     return 0;
 }
 
+int RecordStore::waitingCount() const {
+    return countWhere(QStringLiteral("sent = 0"));
+}
+
 int RecordStore::refusedCount() const {
-    if (!open_ || !columns_.contains(QStringLiteral("line_refusal"))) {
-        return 0;
-    }
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (q.exec(QStringLiteral("SELECT count(*) FROM records WHERE sent = 2")) && q.next()) {
-        return q.value(0).toInt();
-    }
-    return 0;
+    return columns_.contains(QStringLiteral("line_refusal"))
+               ? countWhere(QStringLiteral("sent = 2"))
+               : 0;
 }
 
 QString RecordStore::lastRefusal() const {

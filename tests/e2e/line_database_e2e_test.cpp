@@ -37,8 +37,12 @@ using testing::StationProcess;
 
 constexpr int kRunsEach = 3;
 
-// The administrator's setup, once per server, before any station sends.
-void setUpLine(const testing::PgServer& server) {
+// A server of the test's own, with the administrator's setup done before any station sends;
+// the stations' password in the environment.
+void startLine(testing::PgServer& server) {
+    const QString why = server.start();
+    ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
+    qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
     QString report;
     ASSERT_TRUE(records::LineSync::setUp(server.conninfo(), &report)) << report.toStdString();
 }
@@ -47,10 +51,7 @@ constexpr int kPauseMs = 5500;
 
 TEST(LineDatabase, TwoStationsWriteAtOnceAndNothingIsLostWhileTheServerIsAway) {
     testing::PgServer server;
-    const QString why = server.start();
-    ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
-    qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
-    setUpLine(server);
+    ASSERT_NO_FATAL_FAILURE(startLine(server));
 
     testing::usePrivatePortFolder();
     testing::SimProcess first(1);
@@ -137,10 +138,7 @@ TEST(LineDatabase, TwoStationsWriteAtOnceAndNothingIsLostWhileTheServerIsAway) {
 // them written out, and the server takes it and every record after it.
 TEST(LineDatabase, ASerialNumberWithAZeroByteDoesNotStopTheRecordsAfterIt) {
     testing::PgServer server;
-    const QString why = server.start();
-    ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
-    qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
-    setUpLine(server);
+    ASSERT_NO_FATAL_FAILURE(startLine(server));
     testing::usePrivatePortFolder();
     testing::SimProcess display(1, {"--serial-hex", "5644000D1B5B3331"});
     ASSERT_TRUE(display.started()) << display.output().toStdString();
@@ -166,10 +164,7 @@ TEST(LineDatabase, ASerialNumberWithAZeroByteDoesNotStopTheRecordsAfterIt) {
 // whether everything arrived.
 TEST(LineDatabase, SendWithoutAWindowSaysWhetherEverythingArrived) {
     testing::PgServer server;
-    const QString why = server.start();
-    ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
-    qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
-    setUpLine(server);
+    ASSERT_NO_FATAL_FAILURE(startLine(server));
     QTemporaryDir local;
     const QString file = local.filePath(QStringLiteral("station.sqlite"));
     {
@@ -221,10 +216,7 @@ TEST(LineDatabase, SendWithoutAWindowSaysWhetherEverythingArrived) {
 // window does not wait for the server. Once the backend goes on, the records arrive.
 TEST(LineDatabase, AServerThatStopsAnsweringCostsTheWindowNothing) {
     testing::PgServer server;
-    const QString why = server.start();
-    ASSERT_TRUE(why.isEmpty()) << "the PostgreSQL server did not start: " << why.toStdString();
-    qputenv("PGPASSWORD", testing::kPgPassword.toUtf8());
-    setUpLine(server);
+    ASSERT_NO_FATAL_FAILURE(startLine(server));
     testing::usePrivatePortFolder();
     testing::SimProcess display(1);
     ASSERT_TRUE(display.started()) << display.output().toStdString();
