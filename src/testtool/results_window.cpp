@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testtool/results_window.h"
 
+#include <array>
+
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcutEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -171,6 +175,7 @@ ResultsWindow::ResultsWindow(records::RecordStore& store, ui::OperatorDialogs& d
     pages_->addTab(chartPage("ParetoPage", paretoChart_, paretoTable_, this),
                    QStringLiteral("Failing ste&ps"));
     pages_->addTab(chartPage("HourPage", hourChart_, hourTable_, this), QStringLiteral("By &hour"));
+    pages_->tabBar()->installEventFilter(this);
 
     export_ = ui::makeButton("Export", QStringLiteral("&Export CSV..."), this);
     export_->setAccessibleName(QStringLiteral("Export CSV"));
@@ -246,6 +251,20 @@ void ResultsWindow::hideEvent(QHideEvent* event) {
 }
 
 bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A page's mnemonic (Alt+O, Alt+P, Alt+H) shows the page and takes the keyboard into its
+    // table, as a label's does for its field: the arrow keys and Enter then work on the rows at
+    // once. The tab bar alone would show the page and leave the keyboard where it was.
+    if (event->type() == QEvent::Shortcut && pages_ != nullptr && watched == pages_->tabBar()) {
+        const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+        const std::array<QTableWidget*, 3> tables = {table_, paretoTable_, hourTable_};
+        for (int i = 0; i < pages_->count(); ++i) {
+            if (QKeySequence::mnemonic(pages_->tabText(i)) == key) {
+                pages_->setCurrentIndex(i);
+                tables.at(static_cast<std::size_t>(i))->setFocus(Qt::ShortcutFocusReason);
+                return true;
+            }
+        }
+    }
     // Enter on a record opens its unit's history; the dialog's own default button would take
     // it otherwise.
     if (watched == table_ && event->type() == QEvent::KeyPress) {

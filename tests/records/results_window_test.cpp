@@ -177,6 +177,40 @@ TEST_F(ResultsWindowTest, EnterOnARecordOpensItsUnitsHistory) {
     EXPECT_EQ(back->back(), later);
 }
 
+// From the keyboard alone: a page's letter takes the keyboard into its table, so Alt+O, Down
+// and Enter open the second record's unit; Alt+P and Alt+H land in their pages' tables.
+TEST_F(ResultsWindowTest, APagesLetterTakesTheKeyboardIntoItsTable) {
+    ResultsWindow window(store, dialogs);
+    window.setRange(kFirstDay, kAfterLastDay);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    const auto focusName = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    press(Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(focusName(), QStringLiteral("ParetoTable"));
+    press(Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(focusName(), QStringLiteral("HourTable"));
+    // Typing in the search field, then to the records.
+    named<QLineEdit>(window, QStringLiteral("Search"))->setFocus();
+    press(Qt::Key_O, Qt::AltModifier);
+    ASSERT_EQ(focusName(), QStringLiteral("Records"));
+    press(Qt::Key_Down);
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto* history = qobject_cast<UnitHistoryWindow*>(QApplication::activeModalWidget())) {
+            title = history->windowTitle();
+            history->accept();
+        }
+    });
+    press(Qt::Key_Return);
+    EXPECT_EQ(title, QStringLiteral("History of VD000102"));
+}
+
 TEST_F(ResultsWindowTest, ExportsTheRangeAndTheSearchShown) {
     ResultsWindow window(store, dialogs);
     window.setRange(kFirstDay.addDays(1), kAfterLastDay);
