@@ -6,7 +6,7 @@
 #   scripts/windows/build.sh            Qt for Windows (cached), the build in build-windows, dist/
 #
 # Qt for Windows comes from scripts/windows/qt.sh, which builds it once into a cache outside the
-# checkout. The code-page and font generators run on the build machine, so a small host build
+# checkout, and the line database's libraries from scripts/windows/pq.sh, cached beside it. The code-page and font generators run on the build machine, so a small host build
 # in build-windows/host makes them first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,6 +30,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 qt=$("$root/scripts/windows/qt.sh")
+# OpenSSL, libpq and Qt's PostgreSQL driver, for the line database (cached beside Qt).
+pq=$("$root/scripts/windows/pq.sh")
 
 echo "== the generators, for this machine" >&2
 cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVFD_BUILD_TESTS=OFF \
@@ -47,6 +49,7 @@ fi
 "$qt/bin/qt-cmake" -S "$root" -B "$build/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DVFD_HOST_TOOLS="$build/host/src/device;$build/host/src/sim" \
+  -DVFD_LIBPQ_INCLUDE="$pq/include" -DVFD_LIBPQ="$pq/lib/libpq.a" \
   -DVFD_WARNINGS_AS_ERRORS=ON >&2
 cmake --build "$build/x64" -j "$jobs" >&2
 
@@ -64,7 +67,8 @@ for dll in Qt6Core Qt6Gui Qt6Widgets Qt6SerialPort Qt6Sql; do
 done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-cp "$qt/plugins/sqldrivers/qsqlite.dll" "$stage/sqldrivers/"
+cp "$qt/plugins/sqldrivers/qsqlite.dll" "$pq/plugins/sqldrivers/qsqlpsql.dll" "$stage/sqldrivers/"
+cp "$pq"/bin/{libpq,libssl-3-x64,libcrypto-3-x64}.dll "$stage/"
 cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
   /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
 # The range files lie beside the test tool, where it looks for them after the working folder.

@@ -12,7 +12,12 @@
 
 #if VFD_HAVE_LIBPQ
 #include <libpq-fe.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
+#endif
 #endif
 
 #include "records/record_fields.h"
@@ -22,6 +27,22 @@ namespace vfd::records {
 namespace {
 
 const QString kNoAnswer = QStringLiteral("the server does not answer");
+
+#if VFD_HAVE_LIBPQ
+// Ends both directions of a connection's socket, so that a call blocked on it returns with an
+// error at once, on whichever thread it waits.
+void shutDown(int socket) {
+#ifdef _WIN32
+    const auto handle = static_cast<SOCKET>(socket);
+    ::shutdown(handle, SD_BOTH);
+    // A select() already waiting on the socket is not woken by that (under Wine it waits on): its
+    // pending poll is cancelled, and the next one libpq makes finds the socket shut.
+    ::CancelIoEx(reinterpret_cast<HANDLE>(handle), nullptr);
+#else
+    ::shutdown(socket, SHUT_RDWR);
+#endif
+}
+#endif
 
 QString wordsOf(const QSqlError& error) {
     QString words = error.databaseText().trimmed();
@@ -250,7 +271,7 @@ void LineSync::interrupt() {
 #if VFD_HAVE_LIBPQ
     if (socket_ >= 0) {
         // The call blocked on it returns with an error; the connection is dropped after it.
-        ::shutdown(socket_, SHUT_RDWR);
+        shutDown(socket_);
     }
 #endif
 }
@@ -294,7 +315,7 @@ bool LineSync::connectServer(QString* words) {
         const std::lock_guard<std::mutex> hold(socketLock_);
         socket_ = PQsocket(*static_cast<PGconn* const*>(handle.constData()));
         if (interrupted_) {
-            ::shutdown(socket_, SHUT_RDWR);
+            shutDown(socket_);
         }
     }
 #endif

@@ -14,18 +14,25 @@ linux=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
 vfdsim=$linux/apps/vfdsim/vfdsim
 run=$windows/wine-run
-for need in "$vfdsim" "$run" "$windows/vfdctl.exe" "$windows/tymbrik_station.exe"; do
+for need in "$vfdsim" "$run" "$windows/vfdctl.exe" "$windows/tymbrik_station.exe" \
+  "$windows/tymbrik.exe"; do
   [ -e "$need" ] || { echo "FAIL: $need is missing (build both trees first)"; exit 1; }
 done
 
 scratch=$(mktemp -d /tmp/vfd-wine-e2e-XXXXXX)
+# The line database's server runs as a user of its own, who must enter it.
+chmod 755 "$scratch"
 export XDG_RUNTIME_DIR=$scratch/run
 mkdir -p "$XDG_RUNTIME_DIR"
 export WINEPREFIX=$windows/wine
 sim_pid=
 failures=0
+. "$(dirname "$0")/line_server.sh"
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  [ -n "${stopped_backend:-}" ] && kill -CONT "$stopped_backend" 2>/dev/null
+  [ -n "${lock_pid:-}" ] && kill "$lock_pid" 2>/dev/null
+  line_server_stop
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -113,6 +120,74 @@ mark_display
 check "screen test in Tymbrik's window" 0 "shown OK!" -- \
   "$station" --records 'Z:'"$scratch"'/records.sqlite' --port 5 --runs 1
 shows "the display showed all dots on" "████████████████████"
+
+# The line database over TLS: a PostgreSQL server on this machine, set up from Windows by its
+# administrator; the Windows station sends the screen test's record with verify-full.
+tymbrik=$windows/tymbrik.exe
+records='Z:'"$scratch"'/records.sqlite'
+if line_server_start "$scratch/line"; then
+  # The server's address is given as such (hostaddr), and its name only for the certificate
+  # check: under Wine 8, a program that had libpq look up "localhost" and then sent a record
+  # was seen to hang in its exit, in libstdc++'s unloading, on some servers and not on others.
+  tls="hostaddr=127.0.0.1 port=$line_port dbname=postgres sslmode=verify-full sslrootcert=Z:$line_ca"
+  # The passwords go in the environment, as the connection text may not hold them.
+  PGPASSWORD=$line_password check "line database set up from Windows" 0 "" -- \
+    "$tymbrik" --line-database-setup "host=localhost $tls user=$line_admin"
+  line_sql "CREATE ROLE station5 LOGIN PASSWORD 'station-5-pw' IN ROLE vfd_station" >/dev/null
+  export PGPASSWORD=station-5-pw
+  station="$tls user=station5"
+  check "verify-full refuses a certificate made out to another name" 3 \
+    "does not match host name" -- "$tymbrik" --records "$records" \
+    --line-database "host=127.0.0.1 $station" --send
+
+  # The server stops answering in the middle of a send: the table is held by another session,
+  # and the station's own server process is stopped while it waits, so that nothing on the
+  # server (not even its statement timeout) can answer. The station gives up after its deadline.
+  line_sql "BEGIN; LOCK TABLE vfd_test_records IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(120)" \
+    >/dev/null 2>&1 &
+  lock_pid=$!
+  (
+    for _ in $(seq 100); do
+      pid=$(line_sql "SELECT pid FROM pg_stat_activity WHERE usename = 'station5' AND
+                      wait_event_type = 'Lock'" 2>/dev/null | head -1)
+      [ -n "$pid" ] && { kill -STOP "$pid"; echo "$pid" >"$scratch/stopped"; exit 0; }
+      sleep 0.1
+    done
+  ) &
+  stopper=$!
+  SECONDS=0
+  check "a server that stops answering is given up on" 3 "the server does not answer" -- \
+    "$tymbrik" --records "$records" --line-database "host=localhost $station" --send
+  echo "      (after ${SECONDS} s; the deadline is 10 s)"
+  wait "$stopper"
+  stopped_backend=$(cat "$scratch/stopped" 2>/dev/null)
+  if [ -n "$stopped_backend" ]; then
+    kill -CONT "$stopped_backend"
+  else
+    echo "FAIL: the station's server process was never seen waiting on the table"
+    failures=$((failures + 1))
+  fi
+  kill "$lock_pid" 2>/dev/null
+  line_sql "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query LIKE '%pg_sleep(120)%'
+            AND pid <> pg_backend_pid()" >/dev/null
+  stopped_backend= lock_pid=
+
+  check "the record sent over TLS" 0 "1 sent to station5@localhost" -- \
+    "$tymbrik" --records "$records" --line-database "host=localhost $station" --send
+  unset PGPASSWORD
+  # The one screen test, with the virtual display's answer to it.
+  kept=$(line_sql "SELECT count(*) || ' ' || min(verdict) || ' ' || min(identity_reply)
+                   FROM vfd_test_records")
+  if [ "$kept" = "1 passed PID:3524 | PID:3524" ]; then
+    echo "ok:   the line database holds the station's record ($kept)"
+  else
+    echo "FAIL: the line database holds \"$kept\", not the station's one record"
+    failures=$((failures + 1))
+  fi
+else
+  echo "FAIL: the line database could not be started"
+  failures=$((failures + 1))
+fi
 
 # A display that does not answer, and one whose line is lost in the middle of an exchange.
 start_display --no-reply

@@ -23,7 +23,8 @@ export VFD_WINE_BARE=1
 "$run" "$setup" /S
 folder="$WINEPREFIX/drive_c/Program Files/VFD Tools"
 for f in zoravel.exe tymbrik.exe vfdctl.exe uninstall.exe Qt6Core.dll platforms/qwindows.dll \
-  styles/qwindowsvistastyle.dll sqldrivers/qsqlite.dll libstdc++-6.dll LICENSE.txt 80-9F; do
+  styles/qwindowsvistastyle.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll libpq.dll \
+  libssl-3-x64.dll libcrypto-3-x64.dll libstdc++-6.dll LICENSE.txt 80-9F; do
   [ -f "$folder/$f" ] || fail "the installer left out $f"
 done
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/VFD Tools"
@@ -41,6 +42,16 @@ for exe in vfdctl zoravel tymbrik; do
     fail "the installed $exe did not start: $out"
   fi
 done
+
+# The line database's driver, libpq and OpenSSL load from there too: with no server on port 1,
+# libpq itself says so.
+out=$("$run" "C:\\Program Files\\VFD Tools\\tymbrik.exe" --line-database-setup \
+  "host=localhost port=1 dbname=postgres user=nobody" 2>&1)
+if grep -q 'port 1 failed' <<<"$out"; then
+  echo "ok:   the installed tymbrik reaches for the line database through its own libpq"
+else
+  fail "the installed tymbrik could not use its PostgreSQL driver: $out"
+fi
 
 if "$run" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\vfd-tools' \
   /v UninstallString 2>/dev/null | grep -q uninstall.exe; then
