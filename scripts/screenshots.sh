@@ -136,9 +136,10 @@ if [ -x "$build/apps/tymbrik/tymbrik" ]; then
       import -window "$results" "$out/results-pareto.png" && echo "captured results-pareto.png"
       xdotool key --window "$results" alt+h; sleep 0.8
       import -window "$results" "$out/results-hours.png" && echo "captured results-hours.png"
+      # The fifth record (a failed one), from the keyboard: Alt+O takes it into the records with
+      # the first one current, Down four times, and Enter opens its unit's history.
       xdotool key --window "$results" alt+o; sleep 0.3
-      # The fifth record (a failed one): a click picks the row, Enter opens its unit's history.
-      xdotool mousemove --window "$results" 300 247 click 1; sleep 0.3
+      xdotool key --window "$results" Down Down Down Down; sleep 0.3
       xdotool key --window "$results" Return; sleep 1
       history=$(window "History of *")
       [ -n "$history" ] && import -window "$history" "$out/results-history.png" &&
