@@ -15,19 +15,8 @@ build=${VFD_WINDOWS_BUILD:-$root/build-windows}
 dist=$root/dist
 
 "$root/scripts/setup.sh" >&2
-packages=(g++-mingw-w64-x86-64-posix wine64 nsis zip librsvg2-bin icoutils googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+. "$root/scripts/windows/debian.sh"
+debian_packages g++-mingw-w64-x86-64-posix wine64 nsis zip librsvg2-bin icoutils googletest
 
 qt=$("$root/scripts/windows/qt.sh")
 # OpenSSL, libpq and Qt's PostgreSQL driver, for the line database (cached beside Qt).

@@ -27,11 +27,16 @@ openssl_options=(mingw64 shared no-tests no-legacy)
 pg_options=(--with-ssl=openssl --without-readline --without-zlib --without-icu --without-llvm
   --without-ldap --without-gssapi --disable-nls)
 
+# What the build needs, from Debian's packages (a Qt cache made elsewhere may come without them).
+. "$root/scripts/windows/debian.sh"
+debian_sources
+debian_packages g++-mingw-w64-x86-64-posix make perl dpkg-dev xz-utils bzip2 ninja-build cmake
+
 src=$cache/src
 mkdir -p "$src"
 cd "$src"
-# The source packages come from Debian's archive through the deb-src entry qt.sh added. Whatever
-# version the archive serves is built; its folder name becomes part of the cache key.
+# The source packages come from Debian's archive. Whatever version it serves is built; its folder
+# name becomes part of the cache key.
 fetch() { # fetch PACKAGE FOLDER-GLOB
   compgen -G "$2" >/dev/null && return 0
   log "fetching Debian's $1 source"

@@ -49,32 +49,10 @@ exec 3>&1 1>&2 # build output goes to standard error; only the prefix to standar
 
 # What the build needs, from Debian's packages; the source packages through a deb-src entry of
 # our own.
-packages=(g++-mingw-w64-x86-64-posix ninja-build cmake dpkg-dev xz-utils tcl qt6-base-dev
-  qt6-base-dev-tools)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-src_list=/etc/apt/sources.list.d/vfd-deb-src.sources
-if [ ! -f "$src_list" ]; then
-  log "adding a deb-src entry for Debian's archive: $src_list"
-  $sudo tee "$src_list" >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  $sudo apt-get update -qq
-fi
-if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. "$root/scripts/windows/debian.sh"
+debian_sources
+debian_packages g++-mingw-w64-x86-64-posix ninja-build cmake dpkg-dev xz-utils tcl qt6-base-dev \
+  qt6-base-dev-tools
 
 src=$cache/src
 mkdir -p "$src"

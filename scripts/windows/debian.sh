@@ -1,0 +1,34 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# What the Windows scripts take from Debian (sourced by them):
+#   debian_packages PKG...   installs those of the packages that are missing
+#   debian_sources           a deb-src entry of our own for Debian's archive, for apt-get source
+# Both say what they do on standard error and do nothing when all is there already.
+debian_sudo=""
+[ "$(id -u)" -ne 0 ] && debian_sudo="sudo"
+
+debian_packages() {
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive $debian_sudo apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $debian_sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >&2
+}
+
+debian_sources() {
+  local list=/etc/apt/sources.list.d/vfd-deb-src.sources
+  [ -f "$list" ] && return 0
+  echo "Adding a deb-src entry for Debian's archive: $list" >&2
+  $debian_sudo tee "$list" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  $debian_sudo apt-get update -qq >&2
+}
