@@ -14,9 +14,10 @@ debian_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
-  DEBIAN_FRONTEND=noninteractive $debian_sudo apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $debian_sudo apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >&2
+  # sudo does not pass the environment on; env inside it does.
+  $debian_sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
+  $debian_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    --no-install-recommends "${missing[@]}" >&2
 }
 
 debian_sources() {

@@ -30,7 +30,8 @@ pg_options=(--with-ssl=openssl --without-readline --without-zlib --without-icu -
 # What the build needs, from Debian's packages (a Qt cache made elsewhere may come without them).
 . "$root/scripts/windows/debian.sh"
 debian_sources
-debian_packages g++-mingw-w64-x86-64-posix make perl dpkg-dev xz-utils bzip2 ninja-build cmake
+debian_packages g++-mingw-w64-x86-64-posix make perl dpkg-dev xz-utils bzip2 ninja-build cmake \
+  qt6-base-dev qt6-base-dev-tools
 
 src=$cache/src
 mkdir -p "$src"
@@ -44,6 +45,8 @@ fetch() { # fetch PACKAGE FOLDER-GLOB
   compgen -G "$2" >/dev/null || { log "Debian's $1 source did not arrive"; exit 1; }
 }
 fetch openssl 'openssl-3.*/'
+# The driver's source is qtbase's, of the same version as the Qt it is built for.
+fetch qt6-base=6.4.2+dfsg-10 'qt6-base-6.4.2+dfsg/'
 fetch postgresql-15 'postgresql-15-15.*/'
 openssl_src=$src/$(compgen -G 'openssl-3.*/' | sort -V | tail -1)
 pg_src=$src/$(compgen -G 'postgresql-15-15.*/' | sort -V | tail -1)

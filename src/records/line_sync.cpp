@@ -13,8 +13,10 @@
 #if VFD_HAVE_LIBPQ
 #include <libpq-fe.h>
 #ifdef _WIN32
-#include <windows.h>
 #include <winsock2.h>
+
+// After winsock2.h, which must come first.
+#include <windows.h>
 #else
 #include <sys/socket.h>
 #endif
@@ -314,7 +316,7 @@ bool LineSync::connectServer(QString* words) {
                              std::strcmp(handle.typeName(), "PGconn*") == 0)) {
         const std::lock_guard<std::mutex> hold(socketLock_);
         socket_ = PQsocket(*static_cast<PGconn* const*>(handle.constData()));
-        if (interrupted_) {
+        if (interrupted_ && socket_ >= 0) {
             shutDown(socket_);
         }
     }

@@ -152,7 +152,7 @@ TEST_F(ResultsWindowTest, EnterOnARecordOpensItsUnitsHistory) {
     const QString file = dir.filePath(QStringLiteral("history.csv"));
     dialogs.files = {file};
     QStringList seen;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &window, [&] {
         auto* history = qobject_cast<UnitHistoryWindow*>(QApplication::activeModalWidget());
         if (history == nullptr) {
             return;
@@ -201,7 +201,7 @@ TEST_F(ResultsWindowTest, APagesLetterTakesTheKeyboardIntoItsTable) {
     ASSERT_EQ(focusName(), QStringLiteral("Records"));
     press(Qt::Key_Down);
     QString title;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &window, [&] {
         if (auto* history = qobject_cast<UnitHistoryWindow*>(QApplication::activeModalWidget())) {
             title = history->windowTitle();
             history->accept();

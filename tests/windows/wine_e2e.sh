@@ -31,6 +31,7 @@ failures=0
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
   [ -n "${stopped_backend:-}" ] && kill -CONT "$stopped_backend" 2>/dev/null
+  [ -n "${stopper:-}" ] && kill "$stopper" 2>/dev/null
   [ -n "${lock_pid:-}" ] && kill "$lock_pid" 2>/dev/null
   line_server_stop
   rm -rf "$scratch"
@@ -146,8 +147,13 @@ if line_server_start "$scratch/line"; then
   line_sql "BEGIN; LOCK TABLE vfd_test_records IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(120)" \
     >/dev/null 2>&1 &
   lock_pid=$!
+  for _ in $(seq 100); do
+    [ "$(line_sql "SELECT count(*) FROM pg_locks WHERE granted AND mode = 'AccessExclusiveLock'
+                   AND relation = 'vfd_test_records'::regclass")" = 1 ] && break
+    sleep 0.1
+  done
   (
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
       pid=$(line_sql "SELECT pid FROM pg_stat_activity WHERE usename = 'station5' AND
                       wait_event_type = 'Lock'" 2>/dev/null | head -1)
       [ -n "$pid" ] && { kill -STOP "$pid"; echo "$pid" >"$scratch/stopped"; exit 0; }
@@ -158,18 +164,27 @@ if line_server_start "$scratch/line"; then
   SECONDS=0
   check "a server that stops answering is given up on" 3 "the server does not answer" -- \
     "$tymbrik" --records "$records" --line-database "host=localhost $station" --send
-  echo "      (after ${SECONDS} s; the deadline is 10 s)"
-  wait "$stopper"
+  took=$SECONDS
+  kill "$stopper" 2>/dev/null
+  wait "$stopper" 2>/dev/null
+  stopper=
   stopped_backend=$(cat "$scratch/stopped" 2>/dev/null)
   if [ -n "$stopped_backend" ]; then
     kill -CONT "$stopped_backend"
+    # The deadline is 10 s; Wine's start and a loaded machine add a few.
+    if [ "$took" -le 30 ]; then
+      echo "ok:   given up on after $took s (the deadline is 10 s)"
+    else
+      echo "FAIL: given up on only after $took s (the deadline is 10 s)"
+      failures=$((failures + 1))
+    fi
   else
     echo "FAIL: the station's server process was never seen waiting on the table"
     failures=$((failures + 1))
   fi
-  kill "$lock_pid" 2>/dev/null
   line_sql "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query LIKE '%pg_sleep(120)%'
             AND pid <> pg_backend_pid()" >/dev/null
+  wait "$lock_pid" 2>/dev/null
   stopped_backend= lock_pid=
 
   check "the record sent over TLS" 0 "1 sent to station5@localhost" -- \

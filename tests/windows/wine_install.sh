@@ -45,8 +45,8 @@ done
 
 # The line database's driver, libpq and OpenSSL load from there too: with no server on port 1,
 # libpq itself says so.
-out=$("$run" "C:\\Program Files\\VFD Tools\\tymbrik.exe" --line-database-setup \
-  "host=localhost port=1 dbname=postgres user=nobody" 2>&1)
+out=$(timeout 120 "$run" "C:\\Program Files\\VFD Tools\\tymbrik.exe" --line-database-setup \
+  "hostaddr=127.0.0.1 port=1 dbname=postgres user=nobody" 2>&1)
 if grep -q 'port 1 failed' <<<"$out"; then
   echo "ok:   the installed tymbrik reaches for the line database through its own libpq"
 else
