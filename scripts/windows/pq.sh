@@ -5,9 +5,9 @@
 # client library only), and Qt's PostgreSQL driver from the qtbase source that qt.sh built Qt from,
 # against that Qt and that libpq.
 #
-# The result goes into a folder of its own beside Qt's in the same cache, named by the sources, the
-# options and the Qt it belongs to, so Qt's own cache stays as it was and a second run takes
-# seconds. Prints the folder on standard output; everything else goes to standard error.
+# The result goes into a folder of its own beside Qt's in the same cache, named by the options and
+# the Qt it belongs to, so Qt's own cache stays as it was and a second run takes no time. Prints
+# the folder on standard output; everything else goes to standard error.
 #
 #   scripts/windows/pq.sh            build when missing, print the prefix
 #   VFD_CACHE=/path scripts/windows/pq.sh
@@ -27,6 +27,16 @@ openssl_options=(mingw64 shared no-tests no-legacy)
 pg_options=(--with-ssl=openssl --without-readline --without-zlib --without-icu --without-llvm
   --without-ldap --without-gssapi --disable-nls)
 
+# The key: the options and the Qt the driver is built for. The versions of the sources, whatever
+# Debian's archive served when the folder was made, are written into it (sources.txt).
+key=$( (basename "$qt"; printf '%s\n' "${openssl_options[@]}" "${pg_options[@]}") |
+  sha256sum | cut -c1-12)
+prefix=$cache/pq-mingw64-$key
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix" >&3
+  exit 0
+fi
+
 # What the build needs, from Debian's packages (a Qt cache made elsewhere may come without them).
 . "$root/scripts/windows/debian.sh"
 debian_sources
@@ -36,8 +46,6 @@ debian_packages g++-mingw-w64-x86-64-posix make perl dpkg-dev xz-utils bzip2 nin
 src=$cache/src
 mkdir -p "$src"
 cd "$src"
-# The source packages come from Debian's archive. Whatever version it serves is built; its folder
-# name becomes part of the cache key.
 fetch() { # fetch PACKAGE FOLDER-GLOB
   compgen -G "$2" >/dev/null && return 0
   log "fetching Debian's $1 source"
@@ -52,14 +60,6 @@ openssl_src=$src/$(compgen -G 'openssl-3.*/' | sort -V | tail -1)
 pg_src=$src/$(compgen -G 'postgresql-15-15.*/' | sort -V | tail -1)
 openssl_src=${openssl_src%/}
 pg_src=${pg_src%/}
-
-key=$( (basename "$openssl_src"; basename "$pg_src"; basename "$qt"
-  printf '%s\n' "${openssl_options[@]}" "${pg_options[@]}") | sha256sum | cut -c1-12)
-prefix=$cache/pq-mingw64-$key
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix" >&3
-  exit 0
-fi
 
 work=$cache/build-pq-$key
 rm -rf "$work" "$prefix"
@@ -109,6 +109,7 @@ cmake --install "$work/sqldrivers" >/dev/null
   { log "Qt's PostgreSQL driver was not made"; tail -40 "$work/sqldrivers.log"; exit 1; }
 
 rm -rf "$work"
+printf '%s\n' "$(basename "$openssl_src")" "$(basename "$pg_src")" >"$prefix/sources.txt"
 touch "$prefix/.complete"
 log "OpenSSL, libpq and Qt's PostgreSQL driver for Windows are in $prefix ($((SECONDS / 60)) min)"
 echo "$prefix" >&3
