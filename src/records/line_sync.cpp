@@ -32,8 +32,11 @@ const QString kNoAnswer = QStringLiteral("the server does not answer");
 
 #if VFD_HAVE_LIBPQ
 // Ends both directions of a connection's socket, so that a call blocked on it returns with an
-// error at once, on whichever thread it waits.
+// error at once, on whichever thread it waits. No socket (-1): nothing to do.
 void shutDown(int socket) {
+    if (socket < 0) {
+        return;
+    }
 #ifdef _WIN32
     const auto handle = static_cast<SOCKET>(socket);
     ::shutdown(handle, SD_BOTH);
@@ -271,10 +274,8 @@ void LineSync::interrupt() {
     const std::lock_guard<std::mutex> hold(socketLock_);
     interrupted_ = true;
 #if VFD_HAVE_LIBPQ
-    if (socket_ >= 0) {
-        // The call blocked on it returns with an error; the connection is dropped after it.
-        shutDown(socket_);
-    }
+    // The call blocked on it returns with an error; the connection is dropped after it.
+    shutDown(socket_);
 #endif
 }
 
@@ -316,7 +317,7 @@ bool LineSync::connectServer(QString* words) {
                              std::strcmp(handle.typeName(), "PGconn*") == 0)) {
         const std::lock_guard<std::mutex> hold(socketLock_);
         socket_ = PQsocket(*static_cast<PGconn* const*>(handle.constData()));
-        if (interrupted_ && socket_ >= 0) {
+        if (interrupted_) {
             shutDown(socket_);
         }
     }

@@ -190,9 +190,9 @@ private:
     // Ends a transaction that failed, with the failure's outcome.
     StoreOutcome rollBack(QSqlDatabase& db, const QSqlError& error) const;
     static QString insertStatement();
-    // Each row's fields as stored, and whether none of them is NULL (a record kept before some
     // How many records meet a condition of the store's own making; 0 when not open.
     int countWhere(const QString& condition) const;
+    // Each row's fields as stored, and whether none of them is NULL (a record kept before some
     // of its columns existed has NULLs there).
     StoreOutcome scanFields(const QString& where, const QVariantList& values, const QString& order,
                             int limit,

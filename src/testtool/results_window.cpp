@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testtool/results_window.h"
 
-#include <array>
-
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileInfo>
@@ -256,11 +254,10 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
     // once. The tab bar alone would show the page and leave the keyboard where it was.
     if (event->type() == QEvent::Shortcut && pages_ != nullptr && watched == pages_->tabBar()) {
         const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
-        const std::array<QTableWidget*, 3> tables = {table_, paretoTable_, hourTable_};
         for (int i = 0; i < pages_->count(); ++i) {
             if (QKeySequence::mnemonic(pages_->tabText(i)) == key) {
                 pages_->setCurrentIndex(i);
-                tables.at(static_cast<std::size_t>(i))->setFocus(Qt::ShortcutFocusReason);
+                pages_->widget(i)->findChild<QTableWidget*>()->setFocus(Qt::ShortcutFocusReason);
                 return true;
             }
         }
