@@ -6,8 +6,9 @@
 #   scripts/windows/build.sh            Qt for Windows (cached), the build in build-windows, dist/
 #
 # Qt for Windows comes from scripts/windows/qt.sh, which builds it once into a cache outside the
-# checkout, and the line database's libraries from scripts/windows/pq.sh, cached beside it. The code-page and font generators run on the build machine, so a small host build
-# in build-windows/host makes them first.
+# checkout, and the line database's libraries from scripts/windows/pq.sh, cached beside it. The
+# code-page and font generators run on the build machine, so a small host build in
+# build-windows/host makes them first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 jobs=${VFD_JOBS:-2}

@@ -2,6 +2,8 @@
 # What the Windows scripts take from Debian (sourced by them):
 #   debian_packages PKG...   installs those of the packages that are missing
 #   debian_sources           a deb-src entry of our own for Debian's archive, for apt-get source
+#   debian_source PKG GLOB   unpacks Debian's source of PKG (PKG=VERSION for a version) in the
+#                            working folder, unless a folder matching GLOB is there already
 # Both say what they do on standard error and do nothing when all is there already.
 debian_sudo=""
 [ "$(id -u)" -ne 0 ] && debian_sudo="sudo"
@@ -32,4 +34,16 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
   $debian_sudo apt-get update -qq >&2
+}
+
+debian_source() {
+  local folder
+  # The glob unquoted, so that it expands; a pattern that matches nothing stays as it is and is
+  # no folder.
+  for folder in $2; do [ -d "$folder" ] && return 0; done
+  echo "Fetching Debian's $1 source" >&2
+  apt-get source -qq "$1" 2>&1 | tail -1 >&2
+  for folder in $2; do [ -d "$folder" ] && return 0; done
+  echo "Debian's $1 source did not arrive" >&2
+  return 1
 }

@@ -46,16 +46,10 @@ debian_packages g++-mingw-w64-x86-64-posix make perl dpkg-dev xz-utils bzip2 nin
 src=$cache/src
 mkdir -p "$src"
 cd "$src"
-fetch() { # fetch PACKAGE FOLDER-GLOB
-  compgen -G "$2" >/dev/null && return 0
-  log "fetching Debian's $1 source"
-  apt-get source -qq "$1" 2>&1 | tail -1
-  compgen -G "$2" >/dev/null || { log "Debian's $1 source did not arrive"; exit 1; }
-}
-fetch openssl 'openssl-3.*/'
+debian_source openssl 'openssl-3.*/'
 # The driver's source is qtbase's, of the same version as the Qt it is built for.
-fetch qt6-base=6.4.2+dfsg-10 'qt6-base-6.4.2+dfsg/'
-fetch postgresql-15 'postgresql-15-15.*/'
+debian_source qt6-base=6.4.2+dfsg-10 'qt6-base-6.4.2+dfsg/'
+debian_source postgresql-15 'postgresql-15-15.*/'
 openssl_src=$src/$(compgen -G 'openssl-3.*/' | sort -V | tail -1)
 pg_src=$src/$(compgen -G 'postgresql-15-15.*/' | sort -V | tail -1)
 openssl_src=${openssl_src%/}

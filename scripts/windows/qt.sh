@@ -57,14 +57,8 @@ debian_packages g++-mingw-w64-x86-64-posix ninja-build cmake dpkg-dev xz-utils t
 src=$cache/src
 mkdir -p "$src"
 cd "$src"
-if [ ! -d qt6-base-6.4.2+dfsg ]; then
-  log "fetching Debian's qt6-base source"
-  apt-get source -qq qt6-base=6.4.2+dfsg-10 2>&1 | tail -1
-fi
-if [ ! -d sqlite3-3.40.1 ]; then
-  log "fetching Debian's sqlite3 source"
-  apt-get source -qq sqlite3 2>&1 | tail -1
-fi
+debian_source qt6-base=6.4.2+dfsg-10 'qt6-base-6.4.2+dfsg/'
+debian_source sqlite3 'sqlite3-3.40.1/'
 if [ ! -d qtserialport-everywhere-src-6.4.2 ]; then
   [ -f "$serialport_tarball" ] || { log "qtserialport source missing: $serialport_tarball"; exit 1; }
   tar xf "$serialport_tarball"

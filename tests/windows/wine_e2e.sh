@@ -27,6 +27,11 @@ mkdir -p "$XDG_RUNTIME_DIR"
 export WINEPREFIX=$windows/wine
 sim_pid=
 failures=0
+# fail WHAT: a case failed; the run goes on and fails at its end.
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
 . "$(dirname "$0")/line_server.sh"
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
@@ -70,9 +75,8 @@ check() {
   out=$(cd "$scratch" && timeout 120 "$run" "$@" 2>&1)
   status=$?
   if [ "$status" -ne "$code" ] || ! grep -qF -- "$want" <<<"$out"; then
-    echo "FAIL: $name (exit code $status, expected $code; expected \"$want\" in:)"
+    fail "$name (exit code $status, expected $code; expected \"$want\" in:)"
     sed 's/^/    /' <<<"$out"
-    failures=$((failures + 1))
     return 1
   fi
   echo "ok:   $name"
@@ -85,9 +89,8 @@ shows() {
     tail -c +"$mark" "$scratch/display.txt" | grep -qF -- "$want" && { echo "ok:   $name"; return 0; }
     sleep 0.1
   done
-  echo "FAIL: $name: the display did not show \"$want\":"
+  fail "$name: the display did not show \"$want\":"
   tail -c +"$mark" "$scratch/display.txt" | tail -5 | sed 's/^/    /'
-  failures=$((failures + 1))
 }
 mark_display() { mark=$(($(stat -c %s "$scratch/display.txt") + 1)); }
 
@@ -104,8 +107,7 @@ check "upload through COM5" 0 "" -- "$vfdctl" upload back.vfd --port "Com 5"
 if cmp -s "$scratch/made.vfd" "$scratch/back.vfd"; then
   echo "ok:   the settings read back are the ones downloaded"
 else
-  echo "FAIL: the settings read back differ from the ones downloaded"
-  failures=$((failures + 1))
+  fail "the settings read back differ from the ones downloaded"
 fi
 
 mark_display
@@ -175,12 +177,10 @@ if line_server_start "$scratch/line"; then
     if [ "$took" -le 30 ]; then
       echo "ok:   given up on after $took s (the deadline is 10 s)"
     else
-      echo "FAIL: given up on only after $took s (the deadline is 10 s)"
-      failures=$((failures + 1))
+      fail "given up on only after $took s (the deadline is 10 s)"
     fi
   else
-    echo "FAIL: the station's server process was never seen waiting on the table"
-    failures=$((failures + 1))
+    fail "the station's server process was never seen waiting on the table"
   fi
   line_sql "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query LIKE '%pg_sleep(120)%'
             AND pid <> pg_backend_pid()" >/dev/null
@@ -196,12 +196,10 @@ if line_server_start "$scratch/line"; then
   if [ "$kept" = "1 passed PID:3524 | PID:3524" ]; then
     echo "ok:   the line database holds the station's record ($kept)"
   else
-    echo "FAIL: the line database holds \"$kept\", not the station's one record"
-    failures=$((failures + 1))
+    fail "the line database holds \"$kept\", not the station's one record"
   fi
 else
-  echo "FAIL: the line database could not be started"
-  failures=$((failures + 1))
+  fail "the line database could not be started"
 fi
 
 # A display that does not answer, and one whose line is lost in the middle of an exchange.
