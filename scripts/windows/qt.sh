@@ -22,15 +22,17 @@ qt_options=(
   -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Release
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_printsupport=OFF
-  -DFEATURE_concurrent=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF -DFEATURE_system_zlib=OFF
+  -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_system_zlib=OFF
   -DFEATURE_tabletevent=OFF -DINPUT_openssl=no
   -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON -DFEATURE_sql_odbc=OFF
   -DFEATURE_sql_psql=OFF -DFEATURE_sql_mysql=OFF
   # Parts of Qt the tools never use, left out to shorten a fresh build: image formats other than
-  # PNG, BMP and XPM, rich-text readers and writers, PDF, Vulkan, and dialogs and widgets no window
-  # has. (Direct2D stays: in Qt 6.4 the DirectWrite font engine is built only along with it.)
+  # PNG, BMP and XPM, rich-text writers, PDF, Vulkan, and dialogs and widgets no window has.
+  # (Direct2D stays: in Qt 6.4 the DirectWrite font engine is built only along with it.) The
+  # network module stays for network serial ports and the virtual display's listener, and the
+  # Markdown reader for the guides' help window.
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_movie=OFF
-  -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF -DFEATURE_textodfwriter=OFF
+  -DFEATURE_textmarkdownwriter=OFF -DFEATURE_textodfwriter=OFF
   -DFEATURE_pdf=OFF -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF
   -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_wizard=OFF -DFEATURE_mdiarea=OFF
   -DFEATURE_systemtrayicon=OFF
