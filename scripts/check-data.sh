@@ -89,8 +89,11 @@ done
 
 # vfdsim's page describes every option its --help lists, in its OPTIONS section. The options are read from the source, so
 # no build is needed: each is an entry {QStringLiteral("name"), ...} of its option list.
-options=$(grep -o '{QStringLiteral("[a-z-]*")' "$root/apps/vfdsim/main.cpp" |
-  sed 's/.*("\(.*\)")/\1/' | sort -u)
+# The fault switches are entries {"name", ...} of their own table in src/sim/fault_switches.cpp.
+options=$({
+  grep -o '{QStringLiteral("[a-z-]*")' "$root/apps/vfdsim/main.cpp" | sed 's/.*("\(.*\)")/\1/'
+  grep -o '^ *{"[a-z-]*", "' "$root/src/sim/fault_switches.cpp" | sed 's/^ *{"\([a-z-]*\)".*/\1/'
+} | sort -u)
 text=$(LC_ALL=C MANWIDTH=200 man -l "$data/man/vfdsim.1" 2>/dev/null | col -b |
   awk '/^OPTIONS/ { on = 1; next } /^[A-Z]/ { on = 0 } on')
 missing=()

@@ -13,6 +13,7 @@ packages=(
   clang-format clang-tidy
   xfonts-base pcf2bdf locales zlib1g-dev
   libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql openssl
+  ser2net python3-serial
 )
 if [ "${VFD_WITH_FUZZ:-0}" = 1 ]; then
   # llvm brings llvm-symbolizer, which names the source lines in a fuzz crash report.
@@ -37,3 +38,9 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The tests start ser2net themselves, in front of a virtual display; the system's own service,
+# which the package enables with example ports open to the network, is not wanted.
+if [[ " ${missing[*]} " == *" ser2net "* ]] && command -v systemctl >/dev/null &&
+  [ -d /run/systemd/system ]; then
+  $sudo systemctl disable --now ser2net.service || true
+fi

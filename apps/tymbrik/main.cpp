@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "link/net_address.h"
 #include "records/line_sync.h"
 #include "testtool/record_export.h"
 #include "testtool/tymbrik_window.h"
@@ -23,8 +24,11 @@ constexpr const char* kOptionsHelp =
     "                           folder).\n"
     "  --operator NAME          Who tests, for the field \"Operator\" and every record\n"
     "                           (default: whoever was named there last).\n"
-    "  --port \"Com n\"           The port to test on, when the port search found it\n"
-    "                           (default: the first port found).\n"
+    "  --port PORT              The port to test on: \"Com n\" when the port search\n"
+    "                           found it, or a network port rfc2217://HOST:PORT or\n"
+    "                           socket://HOST:PORT (default: the first port found).\n"
+    "  --trace FILE             Write every exchange on the port to FILE: time stamps\n"
+    "                           and the bytes each way in hexadecimal.\n"
     "  --export-csv FILE        Write the station's records as CSV and exit.\n"
     "  --export-jsonl FILE      The same as JSON Lines: one record a line.\n"
     "  --summary                Print the yield figures and exit: units tested, first-pass\n"
@@ -107,7 +111,13 @@ int main(int argc, char** argv) {
         }
         return code;
     }
+    bool traceFailed = false;
+    const auto trace = vfd::ui::traceFromCommandLine(argc, argv, "tymbrik", traceFailed);
+    if (traceFailed) {
+        return 2;
+    }
     vfd::testtool::TymbrikWindowServices services;
+    services.trace = trace.get();
     services.station = option("station");
     services.lineDatabase = option("line-database");
     services.recordsPath = option("records");
@@ -120,6 +130,8 @@ int main(int argc, char** argv) {
         const int at = comm->findText(port.trimmed(), Qt::MatchFixedString);
         if (at >= 0) {
             comm->setCurrentIndex(at);
+        } else if (vfd::link::parseNetworkAddress(port.trimmed().toStdString())) {
+            comm->setEditText(port.trimmed());
         } else {
             std::fputs(("tymbrik: " + port + " was not found by the port search\n")
                            .toLocal8Bit()

@@ -18,8 +18,9 @@
 #include "cli/settings_view.h"
 #include "link/port_names.h"
 #include "link/qt/adapter_facts.h"
+#include "link/qt/network_port.h"
 #include "link/qt/qt_clock.h"
-#include "link/system_port.h"
+#include "link/trace.h"
 
 namespace {
 
@@ -92,7 +93,10 @@ std::string extraHelp() {
                 std::string(m.caption) + "\" Scroll: on or off\n";
     }
     return "\nCommands:\n" + vfd::cli::commandsHelp() +
-           "\nPORT is \"Com n\" (1 to 255) or a device path such as /dev/ttyUSB0.\n"
+           "\nPORT is \"Com n\" (1 to 255), a device path such as /dev/ttyUSB0, or a serial port "
+           "on\n"
+           "the network: rfc2217://HOST:PORT (RFC 2217, the line parameters sent along) or\n"
+           "socket://HOST:PORT (raw TCP, the server's own line parameters).\n"
            "\nKeys of make --set (the value is an entry of the list, as the configuration\n"
            "window shows it; \"(Default)\" may be left out):\n" +
            keys + "\nExit status:\n" + vfd::cli::exitCodeTable() +
@@ -146,7 +150,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("download: read each display back after its download and compare."));
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("The display's port: \"Com n\" or a device path (download: repeat it for "
+        QStringLiteral("The display's port: \"Com n\", a device path, or a network port "
+                       "rfc2217://HOST:PORT or socket://HOST:PORT (download: repeat it for "
                        "several displays)."),
         QStringLiteral("PORT"));
     const QCommandLineOption line(
@@ -189,12 +194,17 @@ int main(int argc, char* argv[]) {
         QStringLiteral("make: user-defined character N (1 to 9): its code and five dot columns "
                        "in hexadecimal, bit 0 the top row, e.g. 1:41:7E0909097E (repeatable)."),
         QStringLiteral("N:CODE:COLUMNS"));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Write every exchange on the port to FILE: time stamps and the bytes "
+                       "each way in hexadecimal."),
+        QStringLiteral("FILE"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("make: the settings file to write."),
                                     QStringLiteral("FILE"));
     for (const auto* option :
          {&help, &version, &json, &verify, &port, &line, &emulation, &charset, &from, &set,
-          &message1, &message2, &message1Hex, &message2Hex, &udc, &output}) {
+          &message1, &message2, &message1Hex, &message2Hex, &udc, &trace, &output}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument(QStringLiteral("command"),
@@ -257,7 +267,23 @@ int main(int argc, char* argv[]) {
         return finish(vfd::cli::usageReport(checked.error), arguments.json);
     }
 
-    vfd::link::SystemPort serialPort;
+    std::unique_ptr<vfd::link::TraceLog> traceLog;
+    if (parser.isSet(trace)) {
+        std::string why;
+        const std::string path = raw.bytesOf(parser.value(trace));
+        traceLog = vfd::link::TraceLog::open(path, why);
+        if (!traceLog) {
+            return finish(vfd::cli::usageReport("cannot write the trace " + path + ": " + why),
+                          arguments.json);
+        }
+    }
+    vfd::link::ToolPort toolPort;
+    std::optional<vfd::link::TracingPort> tracingPort;
+    if (traceLog) {
+        tracingPort.emplace(toolPort, *traceLog);
+    }
+    vfd::link::Port& serialPort =
+        tracingPort ? static_cast<vfd::link::Port&>(*tracingPort) : toolPort;
     vfd::link::QtClock clock;
     // Qt learns that the other end hung up (an adapter pulled out, a display switched off) only
     // in its event loop; without it a dead line would look like a silent display. The waits run

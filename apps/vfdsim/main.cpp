@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vfdsim: a two-line customer display on a pseudo-terminal, for trying the tools without
-// hardware and for the end-to-end tests.
+// vfdsim: a two-line customer display on a pseudo-terminal or on the network, for trying the
+// tools (and point-of-sale programs) without hardware and for the end-to-end tests.
 
+#ifdef _WIN32
+#include <io.h>
+#include <thread>
+#else
 #include <unistd.h>
+#include <QSocketNotifier>
+#endif
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStringList>
@@ -21,8 +30,13 @@
 
 #include "device/option_lists.h"
 #include "link/port_names.h"
+#include "link/trace.h"
+#include "sim/fault_switches.h"
+#include "sim/network_host.h"
+#ifndef _WIN32
 #include "sim/pty_host.h"
 #include "sim/quit_signals.h"
+#endif
 #include "sim/terminal_view.h"
 #include "sim/vfd_view.h"
 
@@ -32,8 +46,6 @@ using namespace vfd::sim;
 
 constexpr int kExitUsage = 2;
 constexpr int kExitNoPort = 1;
-constexpr int kLongestDelayMs = 600000;
-constexpr int kLargestCount = 1 << 20;
 
 // No window is wanted when running headless or only printing the help or the version, and then
 // no display server is needed either.
@@ -63,8 +75,8 @@ bool wantsHeadless(int argc, char** argv) {
     std::exit(kExitUsage);
 }
 
-std::optional<int> number(const QCommandLineParser& parser, const QString& name, int lowest,
-                          int highest) {
+[[maybe_unused]] std::optional<int> number(const QCommandLineParser& parser, const QString& name,
+                                           int lowest, int highest) {
     if (!parser.isSet(name)) {
         return std::nullopt;
     }
@@ -81,9 +93,66 @@ std::string singleByteText(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-QString portText(const PtyHost& host) {
-    return QStringLiteral("COM%1").arg(host.portNumber());
+bool stdoutIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(STDOUT_FILENO) == 1;
+#endif
 }
+
+QString faultsNote(const Faults& faults) {
+    return QStringLiteral("faults: %1").arg(QString::fromStdString(faultsText(faults)));
+}
+
+// Fault switches typed on standard input, one a line, while the display runs headless: a pipe
+// from a test or a person at the terminal switches them without a restart.
+class SwitchReader : public QObject {
+public:
+    SwitchReader(std::function<void(const std::string&)> apply, QObject* parent)
+        : QObject(parent), apply_(std::move(apply)) {
+#ifdef _WIN32
+        // Windows has no notifier for a console or a pipe: a thread reads the lines and hands
+        // each one to the event loop.
+        std::thread([this] {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                QMetaObject::invokeMethod(
+                    this, [this, line] { apply_(line); }, Qt::QueuedConnection);
+            }
+        }).detach();
+#else
+        notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { readSome(); });
+#endif
+    }
+
+private:
+#ifndef _WIN32
+    void readSome() {
+        char chunk[512];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            // The end of the input (or a terminal gone): nothing more will come.
+            notifier_->setEnabled(false);
+            return;
+        }
+        pending_.append(chunk, static_cast<std::size_t>(n));
+        for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+            const std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            apply_(line);
+        }
+        // A line longer than any switch is nobody's switch.
+        if (pending_.size() > 4096) {
+            pending_.clear();
+        }
+    }
+    QSocketNotifier* notifier_ = nullptr;
+    std::string pending_;
+#endif
+    std::function<void(const std::string&)> apply_;
+};
 
 QString storedNote(StoreOutcome outcome, const FirmwareOptions& options) {
     if (outcome == StoreOutcome::FileFailed) {
@@ -122,16 +191,29 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A two-line VFD customer display on a pseudo-terminal, linked as COMn in the port "
-        "folder."));
+        "folder, or listening on the network (raw TCP or RFC 2217)."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("port"), QStringLiteral("Take port number N (default: the first free)."),
          QStringLiteral("N")},
+        {QStringLiteral("listen"),
+         QStringLiteral("Listen for one client at a time on TCP, raw bytes, instead of a "
+                        "pseudo-terminal; on 127.0.0.1 unless a HOST is given."),
+         QStringLiteral("[HOST:]PORT")},
+        {QStringLiteral("rfc2217"),
+         QStringLiteral("The same, speaking RFC 2217: the client's line settings are the "
+                        "tool's end of the line."),
+         QStringLiteral("[HOST:]PORT")},
+        {QStringLiteral("trace"),
+         QStringLiteral("Write every exchange on the line to FILE, bytes in hexadecimal."),
+         QStringLiteral("FILE")},
         {QStringLiteral("state"),
          QStringLiteral("Keep the display's stored settings in FILE (default %1).")
              .arg(defaultState),
          QStringLiteral("FILE")},
-        {QStringLiteral("headless"), QStringLiteral("No window; show the display on stdout.")},
+        {QStringLiteral("headless"),
+         QStringLiteral("No window; show the display on stdout and take fault switches on "
+                        "stdin, one a line (--clear takes them all back).")},
         {QStringLiteral("serial"), QStringLiteral("Serial number to answer (default VD000001)."),
          QStringLiteral("TEXT")},
         {QStringLiteral("serial-hex"),
@@ -143,25 +225,13 @@ int main(int argc, char** argv) {
          QStringLiteral("The display's own date for the download check (default: agree with "
                         "the tool)."),
          QStringLiteral("YYYY-MM-DD")},
-        {QStringLiteral("reply-delay"), QStringLiteral("Answer every request MS late."),
-         QStringLiteral("MS")},
-        {QStringLiteral("wrong-check"), QStringLiteral("Answer a download with a wrong check.")},
-        {QStringLiteral("no-reply"), QStringLiteral("Answer nothing.")},
-        {QStringLiteral("short-reply"), QStringLiteral("Send only the first N bytes of replies."),
-         QStringLiteral("N")},
-        {QStringLiteral("garble"), QStringLiteral("Flip bits in every reply byte.")},
-        {QStringLiteral("extra-bytes"), QStringLiteral("Add N stray bytes to every reply."),
-         QStringLiteral("N")},
-        {QStringLiteral("bad-marker"), QStringLiteral("Start upload replies with a bad marker.")},
-        {QStringLiteral("garble-settings"),
-         QStringLiteral("Flip bits in the settings of upload replies, the marker intact.")},
-        {QStringLiteral("no-serial"), QStringLiteral("Do not answer the serial-number query.")},
-        {QStringLiteral("hang-up-after"), QStringLiteral("Drop the line after receiving N bytes."),
-         QStringLiteral("N")},
-        {QStringLiteral("faults-only-on"),
-         QStringLiteral("Apply the reply faults only to KIND: check, upload, identity or serial."),
-         QStringLiteral("KIND")},
     });
+    for (const FaultSwitch& fault : faultSwitches()) {
+        parser.addOption(
+            {QString::fromUtf8(fault.name.data(), static_cast<qsizetype>(fault.name.size())),
+             QString::fromUtf8(fault.help.data(), static_cast<qsizetype>(fault.help.size())),
+             QString::fromUtf8(fault.value.data(), static_cast<qsizetype>(fault.value.size()))});
+    }
     parser.process(*app);
     if (!parser.positionalArguments().isEmpty()) {
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
@@ -195,67 +265,109 @@ int main(int argc, char** argv) {
                               : defaultState;
     options.stateFile = QDir::cleanPath(state).toStdString();
 
-    Faults& faults = options.faults;
-    faults.replyDelayMs =
-        number(parser, QStringLiteral("reply-delay"), 0, kLongestDelayMs).value_or(0);
-    faults.wrongCheck = parser.isSet(QStringLiteral("wrong-check"));
-    faults.noReply = parser.isSet(QStringLiteral("no-reply"));
-    faults.shortReply = number(parser, QStringLiteral("short-reply"), 0, kLargestCount);
-    faults.garble = parser.isSet(QStringLiteral("garble"));
-    faults.extraBytes = number(parser, QStringLiteral("extra-bytes"), 0, kLargestCount).value_or(0);
-    faults.badMarker = parser.isSet(QStringLiteral("bad-marker"));
-    faults.garbleSettings = parser.isSet(QStringLiteral("garble-settings"));
-    faults.noSerial = parser.isSet(QStringLiteral("no-serial"));
-    faults.hangUpAfter = number(parser, QStringLiteral("hang-up-after"), 0, kLargestCount);
-    if (parser.isSet(QStringLiteral("faults-only-on"))) {
-        const QString kind = parser.value(QStringLiteral("faults-only-on"));
-        if (kind == QLatin1String("check")) {
-            faults.only = ReplyKind::Check;
-        } else if (kind == QLatin1String("upload")) {
-            faults.only = ReplyKind::Upload;
-        } else if (kind == QLatin1String("identity")) {
-            faults.only = ReplyKind::Identity;
-        } else if (kind == QLatin1String("serial")) {
-            faults.only = ReplyKind::Serial;
-        } else {
-            usageError(QStringLiteral("--faults-only-on takes check, upload, identity or serial"));
+    // The fault switches read as the running display reads them on its input.
+    for (const FaultSwitch& fault : faultSwitches()) {
+        const QString name =
+            QString::fromUtf8(fault.name.data(), static_cast<qsizetype>(fault.name.size()));
+        if (!parser.isSet(name)) {
+            continue;
+        }
+        std::string line = "--" + name.toStdString();
+        if (!fault.value.empty()) {
+            line += " " + parser.value(name).toStdString();
+        }
+        if (const std::string error = applyFaultSwitch(line, options.faults); !error.empty()) {
+            usageError(QString::fromStdString(error));
         }
     }
 
-    HostOptions hostOptions;
-    hostOptions.portNumber =
-        number(parser, QStringLiteral("port"), 1, vfd::link::kHighestPortNumber);
-
-    PtyHost host(options);
-    const HostStart started = host.start(hostOptions);
-    if (!started.ok()) {
-        std::cerr << "vfdsim: " << started.message << '\n';
-        return kExitNoPort;
+    std::unique_ptr<vfd::link::TraceLog> trace;
+    if (parser.isSet(QStringLiteral("trace"))) {
+        std::string why;
+        const QString path = parser.value(QStringLiteral("trace"));
+        trace = vfd::link::TraceLog::open(path.toLocal8Bit().toStdString(), why);
+        if (!trace) {
+            usageError(QStringLiteral("cannot write the trace %1: %2")
+                           .arg(path, QString::fromStdString(why)));
+        }
     }
+
+    const bool rawListen = parser.isSet(QStringLiteral("listen"));
+    const bool rfc2217 = parser.isSet(QStringLiteral("rfc2217"));
+    if (rawListen && rfc2217) {
+        usageError(QStringLiteral("give --listen or --rfc2217, not both"));
+    }
+
+    std::unique_ptr<DisplayHost> hostOwner;
+    QString place;   // where the tools reach it, for the first line and the title
+    QString device;  // what is behind it, for the window's status line
+    QString first;
+    if (rawListen || rfc2217) {
+        const QString given =
+            parser.value(rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("listen"));
+        const auto address = parseListenAddress(given.toStdString());
+        if (!address) {
+            usageError(QStringLiteral("--%1 needs [HOST:]PORT, e.g. 5000 or 127.0.0.1:5000")
+                           .arg(QLatin1String(rfc2217 ? "rfc2217" : "listen")));
+        }
+        auto network = std::make_unique<NetworkHost>(
+            options, rfc2217 ? NetworkHost::Protocol::Rfc2217 : NetworkHost::Protocol::Raw);
+        if (const ListenStart started = network->start(*address); !started.ok()) {
+            std::cerr << "vfdsim: " << started.error << '\n';
+            return kExitNoPort;
+        }
+        const QString where = QString::fromStdString(network->listening());
+        place = (rfc2217 ? QStringLiteral("rfc2217://") : QStringLiteral("socket://")) + where;
+        device = rfc2217 ? QStringLiteral("RFC 2217") : QStringLiteral("raw TCP");
+        first = QStringLiteral("Virtual display listening on %1 (%2; a tool reaches it as %3)")
+                    .arg(where, device, place);
+        hostOwner = std::move(network);
+    } else {
+#ifdef _WIN32
+        usageError(QStringLiteral(
+            "Windows has no pseudo-terminals: give --listen PORT or --rfc2217 PORT and reach "
+            "the display over the network"));
+#else
+        HostOptions hostOptions;
+        hostOptions.portNumber =
+            number(parser, QStringLiteral("port"), 1, vfd::link::kHighestPortNumber);
+        auto pty = std::make_unique<PtyHost>(options);
+        const HostStart started = pty->start(hostOptions);
+        if (!started.ok()) {
+            std::cerr << "vfdsim: " << started.message << '\n';
+            return kExitNoPort;
+        }
+        place = QStringLiteral("COM%1").arg(pty->portNumber());
+        device = QString::fromStdString(pty->devicePath());
+        first = QStringLiteral("Virtual display on %1 (%2)").arg(place, device);
+        // Said at once, so that nobody wonders why it is not on COM1.
+        if (const auto& passed = pty->numbersLeftToDevices(); !passed.empty()) {
+            QStringList names;
+            for (int n : passed) {
+                names.append(QStringLiteral("COM%1 (%2)")
+                                 .arg(n)
+                                 .arg(QString::fromStdString(vfd::link::fixedDeviceName(n))));
+            }
+            first.append(QStringLiteral("; left to the computer's own port%1: %2")
+                             .arg(passed.size() == 1 ? QString() : QStringLiteral("s"),
+                                  names.join(QStringLiteral(", "))));
+        }
+        hostOwner = std::move(pty);
+#endif
+    }
+    DisplayHost& host = *hostOwner;
+    host.setTrace(trace.get());
     const FirmwareOptions& running = host.firmware().options();
+#ifndef _WIN32
     // Before the port is announced, so that whoever starts using it can already signal.
-    auto restartDisplay = [&host] { host.restart(); };
     // A headless display restarts on SIGHUP, as daemons reread their configuration; a window
     // has its button and ends with its terminal.
-    quitOnTerminationSignals(headless ? std::function<void()>(restartDisplay)
+    quitOnTerminationSignals(headless ? std::function<void()>([&host] { host.restart(); })
                                       : std::function<void()>());
+#endif
 
-    TerminalView terminal(std::cout, headless && isatty(STDOUT_FILENO) == 1);
+    TerminalView terminal(std::cout, headless && stdoutIsTerminal());
     auto note = [&terminal](const QString& text) { terminal.note(text.toStdString()); };
-    QString first = QStringLiteral("Virtual display on %1 (%2)")
-                        .arg(portText(host), QString::fromStdString(host.devicePath()));
-    // Said at once, so that nobody wonders why it is not on COM1.
-    if (const auto& passed = host.numbersLeftToDevices(); !passed.empty()) {
-        QStringList names;
-        for (int n : passed) {
-            names.append(QStringLiteral("COM%1 (%2)")
-                             .arg(n)
-                             .arg(QString::fromStdString(vfd::link::fixedDeviceName(n))));
-        }
-        first.append(QStringLiteral("; left to the computer's own port%1: %2")
-                         .arg(passed.size() == 1 ? QString() : QStringLiteral("s"),
-                              names.join(QStringLiteral(", "))));
-    }
     note(first);
     auto noteDamaged = [&] {
         if (host.firmware().loadOutcome() == LoadOutcome::Damaged) {
@@ -265,47 +377,131 @@ int main(int argc, char** argv) {
     };
     noteDamaged();
     note(runningNote(host.firmware()));
+    if (host.firmware().faults() != Faults{}) {
+        note(faultsNote(host.firmware().faults()));
+    }
 
     std::unique_ptr<QWidget> window;
     QLabel* status = nullptr;
+    QLabel* faultLine = nullptr;
+    // One switch, from standard input or the window's menu; what is on afterwards is said.
+    auto switchFault = [&](const std::string& line) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            return;
+        }
+        Faults faults = host.firmware().faults();
+        if (const std::string error = applyFaultSwitch(line, faults); !error.empty()) {
+            note(QStringLiteral("not switched: ") + QString::fromStdString(error));
+            return;
+        }
+        host.setFaults(faults);
+        note(faultsNote(faults));
+        if (faultLine != nullptr) {
+            faultLine->setText(
+                QStringLiteral("Faults on: %1").arg(QString::fromStdString(faultsText(faults))));
+        }
+    };
     if (headless) {
         terminal.show(host.firmware().screen());
-        QObject::connect(&host, &PtyHost::screenChanged, &host,
+        QObject::connect(&host, &DisplayHost::screenChanged, &host,
                          [&] { terminal.show(host.firmware().screen()); });
+        new SwitchReader(switchFault, &host);
     } else {
         window = std::make_unique<QWidget>();
-        window->setWindowTitle(QStringLiteral("Virtual display - %1").arg(portText(host)));
+        window->setWindowTitle(QStringLiteral("Virtual display - %1").arg(place));
         auto* layout = new QVBoxLayout(window.get());
+        auto* menus = new QMenuBar(window.get());
+        auto* faultsMenu = menus->addMenu(QStringLiteral("&Faults"));
+        faultsMenu->setObjectName(QStringLiteral("FaultsMenu"));
+        for (const FaultSwitch& fault : faultSwitches()) {
+            const QString name =
+                QStringLiteral("--") +
+                QString::fromUtf8(fault.name.data(), static_cast<qsizetype>(fault.name.size()));
+            const QString value =
+                QString::fromUtf8(fault.value.data(), static_cast<qsizetype>(fault.value.size()));
+            const QString help =
+                QString::fromUtf8(fault.help.data(), static_cast<qsizetype>(fault.help.size()));
+            QAction* action = faultsMenu->addAction(
+                value.isEmpty() ? name : name + QLatin1Char(' ') + value + QStringLiteral("..."));
+            action->setStatusTip(help);
+            action->setToolTip(help);
+            QObject::connect(action, &QAction::triggered, window.get(), [&, name, value, help] {
+                if (value.isEmpty()) {
+                    switchFault(name.toStdString());
+                    return;
+                }
+                bool ok = false;
+                const QString given = QInputDialog::getText(
+                    window.get(), name, help + QLatin1Char('\n') + value + QLatin1Char(':'),
+                    QLineEdit::Normal, {}, &ok);
+                if (ok) {
+                    switchFault((name + QLatin1Char(' ') + given).toStdString());
+                }
+            });
+        }
+        faultsMenu->addSeparator();
+        for (const auto& [label, word] :
+             {std::pair{QStringLiteral("Another &identity (--pid)..."), QStringLiteral("--pid")},
+              std::pair{QStringLiteral("Another &serial number (--serial)..."),
+                        QStringLiteral("--serial")}}) {
+            QObject::connect(
+                faultsMenu->addAction(label), &QAction::triggered, window.get(), [&, word] {
+                    bool ok = false;
+                    const QString given = QInputDialog::getText(
+                        window.get(), word, word + QStringLiteral(":"), QLineEdit::Normal, {}, &ok);
+                    if (ok) {
+                        switchFault((word + QLatin1Char(' ') + given).toStdString());
+                    }
+                });
+        }
+        faultsMenu->addSeparator();
+        QObject::connect(faultsMenu->addAction(QStringLiteral("&Clear all faults (--clear)")),
+                         &QAction::triggered, window.get(), [&] { switchFault("--clear"); });
+        layout->setMenuBar(menus);
         auto* view = new VfdView(window.get());
         view->setScreen(&host.firmware().screen());
         status = new QLabel(window.get());
-        status->setText(QStringLiteral("%1 \u2192 %2, %3")
-                            .arg(portText(host), QString::fromStdString(host.devicePath()),
-                                 runningNote(host.firmware())));
+        status->setText(
+            QStringLiteral("%1 \u2192 %2, %3").arg(place, device, runningNote(host.firmware())));
+        faultLine = new QLabel(window.get());
+        faultLine->setObjectName(QStringLiteral("FaultLine"));
+        faultLine->setText(QStringLiteral("Faults on: %1")
+                               .arg(QString::fromStdString(faultsText(host.firmware().faults()))));
         // Power off and on, as the tools ask the operator to after a download.
         auto* restart = new QPushButton(QStringLiteral("&Restart"), window.get());
         restart->setObjectName(QStringLiteral("Restart"));
         layout->addWidget(view, 1);
         layout->addWidget(status);
+        layout->addWidget(faultLine);
         layout->addWidget(restart);
-        QObject::connect(restart, &QPushButton::clicked, window.get(), restartDisplay);
-        QObject::connect(&host, &PtyHost::screenChanged, view, &VfdView::refresh);
+        QObject::connect(restart, &QPushButton::clicked, window.get(), [&host] { host.restart(); });
+        QObject::connect(&host, &DisplayHost::screenChanged, view, &VfdView::refresh);
         window->show();
     }
-    QObject::connect(&host, &PtyHost::settingsStored, &host, [&](StoreOutcome outcome) {
+    QObject::connect(&host, &DisplayHost::settingsStored, &host, [&](StoreOutcome outcome) {
         note(storedNote(outcome, running));
         if (status != nullptr) {
             status->setText(storedNote(outcome, running));
         }
     });
-    QObject::connect(&host, &PtyHost::hungUp, &host, [&] {
+    QObject::connect(&host, &DisplayHost::hungUp, &host, [&] {
         note(QStringLiteral("hung up"));
         if (status != nullptr) {
             status->setText(QStringLiteral("The line has been dropped (hang-up fault)."));
         }
     });
+    if (auto* network = dynamic_cast<NetworkHost*>(&host)) {
+        QObject::connect(network, &NetworkHost::clientChanged, &host, [&](const QString& client) {
+            const QString text = client.isEmpty() ? QStringLiteral("client gone")
+                                                  : QStringLiteral("client ") + client;
+            note(text);
+            if (status != nullptr) {
+                status->setText(text);
+            }
+        });
+    }
 
-    QObject::connect(&host, &PtyHost::restarted, &host, [&] {
+    QObject::connect(&host, &DisplayHost::restarted, &host, [&] {
         noteDamaged();
         note(QStringLiteral("restarted: ") + runningNote(host.firmware()));
         if (status != nullptr) {

@@ -13,12 +13,22 @@ int main(int argc, char** argv) {
              "display stores, downloads it into a display over a serial port, reads it back, and "
              "saves and loads it as a .vfd file.",
              VFD_VERSION,
-             "  --port PORT    The port the window starts with, \"Com n\" or a device path\n"
-             "                 (default: Com 1).\n"})) {
+             "  --port PORT    The port the window starts with, \"Com n\", a device path or a\n"
+             "                 network port rfc2217://HOST:PORT or socket://HOST:PORT\n"
+             "                 (default: Com 1).\n"
+             "  --trace FILE   Write every exchange on the port to FILE: time stamps and\n"
+             "                 the bytes each way in hexadecimal.\n"})) {
         return *done;
     }
+    bool traceFailed = false;
+    const auto trace = vfd::ui::traceFromCommandLine(argc, argv, "zoravel", traceFailed);
+    if (traceFailed) {
+        return 2;
+    }
     QApplication app(argc, argv);
-    vfd::config::ConfigWindow window;
+    vfd::config::ConfigWindowServices services;
+    services.trace = trace.get();
+    vfd::config::ConfigWindow window(std::move(services));
     // The virtual display, or an adapter on a bench, may have another number than Com 1.
     if (const auto port = vfd::ui::optionValue(argc, argv, "port")) {
         window.findChild<QComboBox*>(QStringLiteral("Comm"))

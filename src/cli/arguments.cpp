@@ -139,7 +139,8 @@ CheckedArguments checkArguments(const Arguments& a) {
     }
     const std::string name(info->name);
     for (const std::string& option : a.given) {
-        if (option != "json" && !takes(*info, option)) {
+        // --json and --trace are the program's own, whatever the command.
+        if (option != "json" && option != "trace" && !takes(*info, option)) {
             return refuse(std::string(name).append(" does not take --").append(option));
         }
     }
@@ -158,7 +159,7 @@ CheckedArguments checkArguments(const Arguments& a) {
     }
     if (takes(*info, "port") && !(info->command == Command::Diff && count == 2)) {
         if (a.ports.empty()) {
-            return refuse(name + " needs --port (\"Com 3\" or a device path)");
+            return refuse(name + " needs --port (\"Com 3\", a device path or a network port)");
         }
         if (a.ports.size() > 1 && info->command != Command::Download) {
             return refuse(name + " takes one --port; only download takes several");

@@ -98,4 +98,29 @@ int characterTimeUs(const LineSettings& s) {
     return static_cast<int>(500000LL * halfBits / s.baud);
 }
 
+std::string lineSettingsText(const LineSettings& settings) {
+    char parity = 'n';
+    switch (settings.parity) {
+        case Parity::Even:
+            parity = 'e';
+            break;
+        case Parity::Odd:
+            parity = 'o';
+            break;
+        case Parity::Mark:
+            parity = 'm';
+            break;
+        case Parity::Space:
+            parity = 's';
+            break;
+        case Parity::None:
+            break;
+    }
+    const char* stop = settings.stopBits == StopBits::Two          ? "2"
+                       : settings.stopBits == StopBits::OneAndHalf ? "1.5"
+                                                                   : "1";
+    return std::to_string(settings.baud) + "," + parity + "," + std::to_string(settings.dataBits) +
+           "," + stop;
+}
+
 }  // namespace vfd::link

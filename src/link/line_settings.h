@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vfd::link {
@@ -23,6 +24,9 @@ struct LineSettings {
 // Parity is one of n, e, o, m, s (either case), data bits 5 to 8, stop bits 1, 1.5 or 2; blanks
 // around the fields are allowed. Nothing for any other text.
 std::optional<LineSettings> parseLineSettings(std::string_view text);
+
+// The settings written as parseLineSettings reads them: "9600,n,8,1".
+std::string lineSettingsText(const LineSettings& settings);
 
 // Time one character takes on the line (start bit, data, parity, stop bits), in microseconds.
 int characterTimeUs(const LineSettings& settings);

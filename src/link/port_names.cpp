@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "link/net_address.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -111,6 +113,10 @@ std::optional<std::string> resolvePortNumber(int number, const PortLookup& looku
 std::optional<std::string> resolvePortText(std::string_view text, const PortLookup& lookup) {
     if (const auto number = parseComName(text)) {
         return resolvePortNumber(*number, lookup);
+    }
+    // A port on the network is its address; the port folder has nothing to say about it.
+    if (const auto address = parseNetworkAddress(text)) {
+        return networkAddressText(*address);
     }
 #ifdef _WIN32
     if (text.starts_with("\\\\.\\")) {

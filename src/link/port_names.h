@@ -50,7 +50,7 @@ std::string distrustOf(const std::string& device, const PortLookup& lookup);
 
 // The device to open for what the operator chose or typed in the port list: "Com n" is port n
 // (the folder link first, unless it is stale, the fixed name otherwise); a device path is used as
-// it stands.
+// it stands; a network port ("rfc2217://HOST:PORT", "socket://HOST:PORT") is its address.
 // Nothing for a text that is neither.
 std::optional<std::string> resolvePortText(std::string_view text, const PortLookup& lookup);
 std::optional<std::string> resolvePortNumber(int number, const PortLookup& lookup);

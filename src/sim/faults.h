@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vfd::sim {
 
@@ -26,6 +28,19 @@ struct Faults {
     // When set, the reply faults above (delay, silence, short, garbled, extra bytes) touch only
     // this kind of reply, so one exchange of a longer run can be made to fail on its own.
     std::optional<ReplyKind> only{};
+    // The line drops in the middle of a reply: its first half leaves, then the line is gone.
+    bool hangUpInReply = false;
+    // A unit that answers with another identity or serial number than the display's own.
+    std::optional<std::string> pid{};
+    std::optional<std::string> serial{};
+    // Cells (0 to 39: the upper line's twenty, then the lower line's) whose dots stay dark
+    // whatever they are to show: a grid that has failed.
+    std::vector<int> darkCells{};
+    // The reply faults and the hang-ups touch the first exchange they would touch and no other,
+    // as a unit that fails its first try and passes the retest.
+    bool firstTryOnly = false;
+
+    bool operator==(const Faults&) const = default;
 };
 
 }  // namespace vfd::sim

@@ -78,6 +78,7 @@ Screen::Line welcomeLine(std::span<const std::uint8_t> field, bool scrolls, std:
 Firmware::Firmware(FirmwareOptions options, std::int64_t nowMs) : options_(std::move(options)) {
     settings_ = options_.memory.value_or(device::factoryImage().body());
     restart(nowMs);
+    screen_.setDarkCells(options_.faults.darkCells);
 }
 
 device::Emulation Firmware::emulation() const {
@@ -88,26 +89,45 @@ int Firmware::lineSpeed() const {
     return running_.lineSpeed() == device::LineSpeed::Baud19200 ? kLineSpeeds[1] : kLineSpeeds[0];
 }
 
+void Firmware::setFaults(const Faults& faults) {
+    options_.faults = faults;
+    faultSpent_ = false;
+    screen_.setDarkCells(faults.darkCells);
+}
+
+void Firmware::newLine(std::int64_t nowMs) {
+    hungUp_ = false;
+    received_ = 0;
+    state_ = State::Display;
+    collected_.clear();
+    commandSet_->abandon();
+    busyUntilMs_ = nowMs;
+}
+
 FeedResult Firmware::feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
     FeedResult out;
-    const std::optional<int>& hangUpAfter = options_.faults.hangUpAfter;
+    // -1: the line stays up, whatever arrives.
+    const std::int64_t hangUpAt =
+        faultSpent_ || !options_.faults.hangUpAfter ? -1 : *options_.faults.hangUpAfter;
     feeding_ = &out;
     feedingAtMs_ = nowMs;
     for (std::uint8_t byte : bytes) {
         if (hungUp_) {
             break;
         }
-        if (hangUpAfter && received_ >= *hangUpAfter) {
+        if (hangUpAt >= 0 && received_ >= hangUpAt) {
             hungUp_ = true;
             out.hangUp = true;
+            faultSpent_ = options_.faults.firstTryOnly;
             break;
         }
         ++received_;
         wake(nowMs);
         process(byte, nowMs, out);
-        if (hangUpAfter && received_ >= *hangUpAfter) {
+        if (hangUpAt >= 0 && received_ >= hangUpAt) {
             hungUp_ = true;
             out.hangUp = true;
+            faultSpent_ = options_.faults.firstTryOnly;
         }
     }
     feeding_ = nullptr;
@@ -201,14 +221,17 @@ void Firmware::process(std::uint8_t byte, std::int64_t nowMs, FeedResult& out) {
             } else if (byte == kUploadCommand) {
                 std::vector<std::uint8_t> reply;
                 reply.reserve(kUploadReplyLength);
-                reply.push_back(options_.faults.badMarker ? kBadMarker : device::kReplyMarker);
+                const bool badMarker = live(options_.faults.badMarker);
+                const bool garbleSettings = live(options_.faults.garbleSettings);
+                reply.push_back(badMarker ? kBadMarker : device::kReplyMarker);
                 reply.insert(reply.end(), settings_.begin(), settings_.end());
-                if (options_.faults.garbleSettings) {
+                if (garbleSettings) {
                     for (auto b = reply.begin() + 1; b != reply.end(); ++b) {
                         *b ^= kGarbleMask;
                     }
                 }
-                answer(ReplyKind::Upload, std::move(reply), nowMs, out);
+                answer(ReplyKind::Upload, std::move(reply), nowMs, out,
+                       badMarker || garbleSettings);
             } else {
                 const std::uint8_t both[] = {kEsc, byte};
                 toCommandSet(both);
@@ -226,7 +249,9 @@ void Firmware::process(std::uint8_t byte, std::int64_t nowMs, FeedResult& out) {
         case State::GsInquiry:
             state_ = State::Display;
             if (byte == kIdentityKind) {
-                answer(ReplyKind::Identity, {options_.pid.begin(), options_.pid.end()}, nowMs, out);
+                const bool other = live(options_.faults.pid.has_value());
+                const std::string& pid = other ? *options_.faults.pid : options_.pid;
+                answer(ReplyKind::Identity, {pid.begin(), pid.end()}, nowMs, out, other);
             } else if (byte == kSerialKind) {
                 state_ = State::SerialQuery;
             } else {
@@ -236,9 +261,12 @@ void Firmware::process(std::uint8_t byte, std::int64_t nowMs, FeedResult& out) {
             break;
         case State::SerialQuery:
             state_ = State::Display;
-            if (byte == kSerialSubKind && !options_.faults.noSerial) {
-                answer(ReplyKind::Serial, {options_.serial.begin(), options_.serial.end()}, nowMs,
-                       out);
+            if (byte == kSerialSubKind && live(options_.faults.noSerial)) {
+                faultSpent_ = options_.faults.firstTryOnly;
+            } else if (byte == kSerialSubKind) {
+                const bool other = live(options_.faults.serial.has_value());
+                const std::string& serial = other ? *options_.faults.serial : options_.serial;
+                answer(ReplyKind::Serial, {serial.begin(), serial.end()}, nowMs, out, other);
             }
             break;
         case State::DateStamp:
@@ -285,10 +313,15 @@ void Firmware::switchCommandSet(device::Emulation emulation) {
 }
 
 void Firmware::answer(ReplyKind kind, std::vector<std::uint8_t> bytes, std::int64_t nowMs,
-                      FeedResult& out) {
+                      FeedResult& out, bool faulted) {
     const Faults healthy{};
-    const Faults& faults =
-        !options_.faults.only || *options_.faults.only == kind ? options_.faults : healthy;
+    const bool aimed = !options_.faults.only || *options_.faults.only == kind;
+    const Faults& faults = aimed && !faultSpent_ ? options_.faults : healthy;
+    faulted = faulted || faults.replyDelayMs > 0 || faults.noReply || faults.garble ||
+              faults.extraBytes > 0 || faults.shortReply.has_value() || faults.hangUpInReply;
+    if (faulted && options_.faults.firstTryOnly) {
+        faultSpent_ = true;
+    }
     const int delay = std::max(faults.replyDelayMs, 0);
     // The tool's next step follows the reply, so a slow reply must not run the command out of
     // time before it has even left.
@@ -306,8 +339,15 @@ void Firmware::answer(ReplyKind kind, std::vector<std::uint8_t> bytes, std::int6
         bytes.resize(
             std::min(bytes.size(), static_cast<std::size_t>(std::max(*faults.shortReply, 0))));
     }
-    if (!bytes.empty()) {
-        out.replies.push_back({std::move(bytes), delay});
+    bool hangUp = false;
+    if (faults.hangUpInReply) {
+        // Half of it leaves (at least its first byte), and the line is gone before the rest.
+        bytes.resize((bytes.size() + 1) / 2);
+        hangUp = true;
+        hungUp_ = true;
+    }
+    if (!bytes.empty() || hangUp) {
+        out.replies.push_back({std::move(bytes), delay, hangUp});
     }
 }
 
@@ -318,11 +358,12 @@ void Firmware::finishDateStamp(std::int64_t nowMs, FeedResult& out) {
         stamp = device::dateStamp(*options_.clock);
     }
     std::uint8_t check = device::downloadCheckByte(stamp);
-    if (options_.faults.wrongCheck) {
+    const bool wrong = live(options_.faults.wrongCheck);
+    if (wrong) {
         check = static_cast<std::uint8_t>(check + kWrongCheckOffset);
     }
     state_ = State::Decision;
-    answer(ReplyKind::Check, {check}, nowMs, out);
+    answer(ReplyKind::Check, {check}, nowMs, out, wrong);
 }
 
 void Firmware::store(FeedResult& out) {

@@ -60,6 +60,7 @@ struct FirmwareOptions {
 struct Reply {
     std::vector<std::uint8_t> bytes;
     int delayMs = 0;
+    bool hangUpAfter = false;  // the line drops once these bytes have left
     bool operator==(const Reply&) const = default;
 };
 
@@ -94,6 +95,12 @@ public:
     // Power off and on: the memory is read again (the state file when there is one) and its
     // settings take effect.
     void restart(std::int64_t nowMs);
+    // Faults switched while the display runs; a first-try-only fault counts its try afresh.
+    void setFaults(const Faults& faults);
+    const Faults& faults() const { return options_.faults; }
+    // Another line to another tool (a network client after the last one): the command half
+    // received is forgotten and a dropped line is sound again.
+    void newLine(std::int64_t nowMs);
 
     const Screen& screen() const { return screen_; }
     // What is stored; `running()` is what the display started with.
@@ -124,8 +131,13 @@ private:
 
     void process(std::uint8_t byte, std::int64_t nowMs, FeedResult& out);
     void toCommandSet(std::span<const std::uint8_t> bytes);
+    // `faulted`: a fault of this kind of reply alone (a wrong check byte, a bad marker, another
+    // identity) has already changed it.
     void answer(ReplyKind kind, std::vector<std::uint8_t> bytes, std::int64_t nowMs,
-                FeedResult& out);
+                FeedResult& out, bool faulted = false);
+    // A fault switch as it holds for the next reply: off once a first-try-only fault has had
+    // its try.
+    bool live(bool on) const { return on && !faultSpent_; }
     void finishDateStamp(std::int64_t nowMs, FeedResult& out);
     void store(FeedResult& out);
     void endWelcome();
@@ -188,6 +200,8 @@ private:
 
     std::int64_t received_ = 0;
     bool hungUp_ = false;
+    // A first-try-only fault has had its try.
+    bool faultSpent_ = false;
 };
 
 // The user-defined characters in stored settings: each record with a printable code (0x20 to

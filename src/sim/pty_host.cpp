@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Often enough to move the welcome messages on at their own pace without visible jitter.
-constexpr int kTickMs = 50;
 constexpr std::size_t kReadChunk = 512;
 // A lock file removed under a display that had just taken it is a race lost to one that was
 // ending; a few tries settle it.
@@ -90,19 +88,7 @@ bool serialDeviceExists(const std::string& path) {
 }
 
 PtyHost::PtyHost(FirmwareOptions options, QObject* parent)
-    : QObject(parent), firmware_(std::move(options), 0) {
-    clock_.start();
-    shownRevision_ = firmware_.screen().revision();
-    tickTimer_.setInterval(kTickMs);
-    connect(&tickTimer_, &QTimer::timeout, this, [this] {
-        firmware_.tick(now());
-        noteScreen();
-    });
-    tickTimer_.start();
-    replyTimer_.setSingleShot(true);
-    replyTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&replyTimer_, &QTimer::timeout, this, &PtyHost::deliverDue);
-}
+    : DisplayHost(std::move(options), parent) {}
 
 PtyHost::~PtyHost() {
     closeLine();
@@ -113,20 +99,6 @@ PtyHost::~PtyHost() {
         ::unlink(lockPath_.c_str());
         ::close(lock_);
     }
-}
-
-// The tool's end of the line is the tool's: a display that restarts at another speed does not
-// reach through the cable and change the computer's port.
-void PtyHost::restart() {
-    firmware_.restart(now());
-    pending_.clear();
-    outgoing_.clear();
-    emit restarted();
-    noteScreen();
-}
-
-LineParameters PtyHost::displayLine() const {
-    return {firmware_.lineSpeed(), 8, 'n', 1};
 }
 
 LineParameters PtyHost::toolLine() const {
@@ -162,13 +134,13 @@ void PtyHost::setLineToDisplay() {
     if (device_ < 0 || tcgetattr(device_, &t) != 0) {
         return;
     }
-    cfsetspeed(&t, firmware_.lineSpeed() == kLineSpeeds[1] ? B19200 : B9600);
+    cfsetspeed(&t, firmware().lineSpeed() == kLineSpeeds[1] ? B19200 : B9600);
     t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB)) | CS8;
     tcsetattr(device_, TCSANOW, &t);
 }
 
 HostStart PtyHost::start(const HostOptions& options) {
-    if (master_ >= 0 || hungUp_) {
+    if (master_ >= 0 || isHungUp()) {
         return {HostError::LinkFailed, "the virtual display is already started"};
     }
     if (options.portNumber &&
@@ -188,7 +160,7 @@ HostStart PtyHost::start(const HostOptions& options) {
     connect(readNotifier_.get(), &QSocketNotifier::activated, this, &PtyHost::readLine);
     writeNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Write);
     writeNotifier_->setEnabled(false);
-    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &PtyHost::writeOut);
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &PtyHost::resumeOutput);
     return {};
 }
 
@@ -338,79 +310,47 @@ void PtyHost::readLine() {
             // EAGAIN: all read. Anything else cannot happen while the host holds the device
             // end, short of the system taking the terminal away.
             if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                hangUp();
+                dropLine();
+                markHungUp();
+                emit hungUp();
             }
             return;
         }
-        const std::int64_t at = now();
-        // What the display's receiver makes of the bytes, at its speed and the tool's.
-        const std::vector<std::uint8_t> heard =
-            reframe(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)),
-                    toolLine(), displayLine());
-        FeedResult result = firmware_.feed(heard, at);
-        for (Reply& reply : result.replies) {
-            pending_.emplace(at + reply.delayMs, std::move(reply.bytes));
-        }
-        deliverDue();
-        // Stored before the screen, so that "stored" comes before the welcome it restarts with.
-        if (result.stored != StoreOutcome::None) {
-            emit settingsStored(result.stored);
-        }
-        noteScreen();
-        if (result.hangUp) {
-            hangUp();
-            return;
-        }
+        received(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)));
     }
 }
 
-void PtyHost::deliverDue() {
-    const std::int64_t at = now();
-    while (!pending_.empty() && pending_.begin()->first <= at) {
-        const std::vector<std::uint8_t> bytes =
-            reframe(pending_.begin()->second, displayLine(), toolLine());
-        outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
-        pending_.erase(pending_.begin());
-    }
-    if (!pending_.empty()) {
-        replyTimer_.start(static_cast<int>(pending_.begin()->first - at));
-    }
-    writeOut();
-}
-
-void PtyHost::writeOut() {
-    while (master_ >= 0 && !outgoing_.empty()) {
-        const ssize_t count = ::write(master_, outgoing_.data(), outgoing_.size());
+void PtyHost::sendToTool(std::vector<std::uint8_t>& outgoing) {
+    while (master_ >= 0 && !outgoing.empty()) {
+        const ssize_t count = ::write(master_, outgoing.data(), outgoing.size());
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
             break;
         }
-        outgoing_.erase(outgoing_.begin(), outgoing_.begin() + count);
+        outgoing.erase(outgoing.begin(), outgoing.begin() + count);
     }
     // With no tool reading, a long reply can fill the terminal's buffer; the rest waits here.
     if (writeNotifier_) {
-        writeNotifier_->setEnabled(master_ >= 0 && !outgoing_.empty());
+        writeNotifier_->setEnabled(master_ >= 0 && !outgoing.empty());
     }
 }
 
-void PtyHost::hangUp() {
-    if (hungUp_) {
-        return;
-    }
-    hungUp_ = true;
+// A pseudo-terminal's line, once dropped, is gone: its link goes with it.
+bool PtyHost::dropLine() {
     closeLine();
     removeLink();
-    emit hungUp();
+    return false;
+}
+
+std::string PtyHost::traceName() const {
+    return "COM" + std::to_string(portNumber_);
 }
 
 void PtyHost::closeLine() {
     readNotifier_.reset();
     writeNotifier_.reset();
-    replyTimer_.stop();
-    pending_.clear();
-    outgoing_.clear();
     if (master_ >= 0) {
         ::close(master_);
         master_ = -1;
@@ -427,13 +367,6 @@ void PtyHost::removeLink() {
         ::unlink(linkPath_.c_str());
     }
     linkPath_.clear();
-}
-
-void PtyHost::noteScreen() {
-    if (firmware_.screen().revision() != shownRevision_) {
-        shownRevision_ = firmware_.screen().revision();
-        emit screenChanged();
-    }
 }
 
 }  // namespace vfd::sim

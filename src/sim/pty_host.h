@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QElapsedTimer>
-#include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "sim/firmware.h"
-#include "sim/uart.h"
+#include "sim/display_host.h"
 
 class QSocketNotifier;
 
@@ -53,7 +48,7 @@ struct HostOptions {
 // folder, so the tools find it by number like any serial adapter. The host holds the device end
 // open itself: a tool that closes the port would otherwise hang up the line, and the next tool
 // to open it would find it dead.
-class PtyHost : public QObject {
+class PtyHost : public DisplayHost {
     Q_OBJECT
 
 public:
@@ -66,45 +61,27 @@ public:
     PtyHost& operator=(const PtyHost&) = delete;
 
     HostStart start(const HostOptions& options = {});
-    // Power off and on: the display starts again with what it has stored.
-    void restart();
 
-    // The line parameters the tool has set on its end of the line, and the display's own.
-    LineParameters toolLine() const;
-    LineParameters displayLine() const;
+    LineParameters toolLine() const override;
 
     int portNumber() const { return portNumber_; }
     // The numbers passed over because their ordinary devices are there, lowest first.
     const std::vector<int>& numbersLeftToDevices() const { return numbersLeftToDevices_; }
     const std::string& linkPath() const { return linkPath_; }
     const std::string& devicePath() const { return devicePath_; }
-    const Firmware& firmware() const { return firmware_; }
-    bool isHungUp() const { return hungUp_; }
 
-signals:
-    void screenChanged();
-    void settingsStored(vfd::sim::StoreOutcome outcome);
-    void hungUp();
-    // The display has started again; its new screen follows as screenChanged.
-    void restarted();
+protected:
+    void sendToTool(std::vector<std::uint8_t>& outgoing) override;
+    bool dropLine() override;
+    std::string traceName() const override;
 
 private:
     HostStart openTerminal();
     HostStart makeLink(const HostOptions& options);
     void readLine();
-    void deliverDue();
-    void writeOut();
-    void hangUp();
     void closeLine();
     void removeLink();
-    void noteScreen();
     void setLineToDisplay();
-    std::int64_t now() const { return clock_.elapsed(); }
-
-    Firmware firmware_;
-    QElapsedTimer clock_;
-    QTimer tickTimer_;
-    QTimer replyTimer_;
 
     int master_ = -1;
     int device_ = -1;  // the host's own hold on the device end
@@ -112,17 +89,11 @@ private:
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
 
-    // Replies by the time they are due; equal times keep the order they were made in.
-    std::multimap<std::int64_t, std::vector<std::uint8_t>> pending_;
-    std::vector<std::uint8_t> outgoing_;
-
     int portNumber_ = 0;
     std::string linkPath_;
     std::string lockPath_;
     std::string devicePath_;
     std::vector<int> numbersLeftToDevices_;
-    bool hungUp_ = false;
-    std::uint64_t shownRevision_ = 0;
 };
 
 }  // namespace vfd::sim

@@ -40,7 +40,7 @@ const Screen::Line& Screen::line(int row) const {
 
 Glyph Screen::glyph(int row, int column) const {
     const std::uint8_t c = code(row, column);
-    if (!isLit()) {
+    if (!isLit() || isDarkCell(row, column)) {
         return {};
     }
     return userDefined_[c] ? userGlyphs_[c] : characterGlyph(c, internationalSet_, codeTable_);
@@ -49,13 +49,23 @@ Glyph Screen::glyph(int row, int column) const {
 char32_t Screen::character(int row, int column) const {
     const std::uint8_t c = code(row, column);
     // A blink leaves the text as it is: the renderings say "[blinking]" instead of flickering.
-    if (dark_ || switchedOff_) {
+    if (dark_ || switchedOff_ || isDarkCell(row, column)) {
         return U' ';
     }
     if (userDefined_[c]) {
         return kUserCharacterBase + c;
     }
     return characterOf(c, internationalSet_, codeTable_);
+}
+
+void Screen::setDarkCells(const std::vector<int>& cells) {
+    darkCells_.fill(false);
+    for (const int cell : cells) {
+        if (cell >= 0 && cell < kRows * kColumns) {
+            darkCells_[static_cast<std::size_t>(cell)] = true;
+        }
+    }
+    touch();
 }
 
 std::string Screen::text(int row) const {

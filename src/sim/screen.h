@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "device/protocol.h"
 #include "sim/font5x7.h"
@@ -145,6 +146,13 @@ public:
     int codeTable() const { return codeTable_; }
     void setCharacterSet(int internationalSet, int codeTable);
 
+    // Cells (0 to 39) whose dots stay dark whatever they hold: a failed grid. Their text shows a
+    // blank, as the glass does.
+    void setDarkCells(const std::vector<int>& cells);
+    bool isDarkCell(int row, int column) const {
+        return darkCells_[static_cast<std::size_t>(row * kColumns + column)];
+    }
+
     void clearUserCharacters();
     void defineUserCharacter(std::uint8_t code, const Glyph& glyph);
     void deleteUserCharacter(std::uint8_t code);
@@ -157,6 +165,7 @@ private:
     void touch() { ++revision_; }
 
     std::array<Line, kRows> lines_{};
+    std::array<bool, static_cast<std::size_t>(kRows* kColumns)> darkCells_{};
     Cursor cursor_;
     WriteMode mode_ = WriteMode::Overwrite;
     bool dark_ = false;

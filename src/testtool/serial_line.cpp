@@ -7,6 +7,9 @@
 namespace vfd::testtool {
 
 link::PortChoiceResult choosePort(const SerialLine& line) {
+    if (line.typed) {
+        return link::choosePort(line.portLabel, line.settingsText, line.lookup);
+    }
     const std::string label =
         line.portLabel.empty() ? link::portListEntry(line.portNumber) : line.portLabel;
     return link::choosePortNumber(line.portNumber, label, line.settingsText, line.lookup);

@@ -24,6 +24,9 @@ struct SerialLine {
     // The port as resolved once for a whole screen test; nothing while each step resolves the
     // window's choice for itself.
     std::optional<link::PortChoice> chosen;
+    // The port list holds a text typed into it (a network port, a device path) rather than one
+    // of its entries: the text is the port, not the position.
+    bool typed = false;
 };
 
 // How a step ended on the line itself, apart from what the display answered.

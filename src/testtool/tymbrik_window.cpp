@@ -182,7 +182,8 @@ void TymbrikWindow::buildControls() {
     // four range buttons and Exit.
     auto* label6 = makeLabel("Label6", ui::withMnemonicOn(fromUtf8(ui::kPortListCaption), u'P'),
                              QStringLiteral("Com Port Select"), this);
-    comm_ = makeList("Comm", QStringLiteral("Port"), this);
+    // Typed as well as chosen: a network serial port has no number to choose.
+    comm_ = ui::makeList("Comm", QStringLiteral("Port"), ui::Typing::Typed, this);
     label6->setBuddy(comm_);
     // Which device the chosen number is, before anything is sent to it.
     auto* portDevice = new ui::PortIdentityLine(comm_, services_.ports(), this);
@@ -520,13 +521,16 @@ void TymbrikWindow::onPortNumberChosen(int index) {
 }
 
 SerialLine TymbrikWindow::serialLine() const {
+    const int index = comm_->currentIndex();
+    const bool typed = index < 0 || comm_->currentText() != comm_->itemText(index);
     return SerialLine{services_.port(),
                       services_.clock(),
                       services_.ports(),
-                      comm_->currentIndex() + 1,
+                      index + 1,
                       comm_->currentText().toStdString(),
                       baud_->currentText().toStdString(),
-                      {}};
+                      {},
+                      typed};
 }
 
 const ui::CodePage& TymbrikWindow::displayCharacters() const {

@@ -3,6 +3,7 @@
 
 #include "device/hex.h"
 #include "device/protocol.h"
+#include "link/net_address.h"
 
 namespace vfd::ui {
 
@@ -12,6 +13,10 @@ std::string openFailureText(const link::PortFailure& f) {
     std::string reason;
     switch (f.error) {
         case link::PortError::NotFound:
+            // A network port's own words name the host and what it did.
+            if (link::parseNetworkAddress(f.device) && !f.detail.empty()) {
+                return f.label + " can't be opened: " + f.detail + ".";
+            }
             reason = "the port does not exist";
             break;
         case link::PortError::Busy:
@@ -90,7 +95,7 @@ std::string textFor(const link::PortFailure& f, Tool tool) {
         case link::PortProblem::NotAPort:
             return "\"" + f.label +
                    "\" is not a serial port. Choose Com 1 to Com 255, or type a device path "
-                   "such as /dev/ttyUSB0.";
+                   "such as /dev/ttyUSB0 or a network port such as rfc2217://HOST:PORT.";
         case link::PortProblem::NoSuchPort:
             return f.label + " can't be opened: there is no such port.";
         case link::PortProblem::BadSettings:

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "link/net_address.h"
 #include "link/qt/adapter_facts.h"
 
 namespace vfd::ui {
@@ -31,6 +32,13 @@ QString portIdentityText(const QString& portText, const link::PortLookup& lookup
     const QString trimmed = portText.trimmed();
     if (trimmed.isEmpty()) {
         return QStringLiteral("no port chosen");
+    }
+    // A port on the network is named by its address; nothing is connected to only to name it.
+    if (const auto address = link::parseNetworkAddress(trimmed.toStdString())) {
+        const QString where = fromPath(link::hostAndPort(*address));
+        return address->kind == link::NetworkAddress::Kind::Rfc2217
+                   ? QStringLiteral("serial server at %1 (RFC 2217)").arg(where)
+                   : QStringLiteral("serial server at %1 (raw TCP)").arg(where);
     }
     const auto resolved = link::resolvePortText(trimmed.toStdString(), lookup);
     if (!resolved) {

@@ -85,6 +85,24 @@ std::optional<std::string> optionValue(int argc, char** argv, std::string_view n
     return value;
 }
 
+std::unique_ptr<link::TraceLog> traceFromCommandLine(int argc, char** argv,
+                                                     std::string_view program, bool& failed) {
+    failed = false;
+    const auto path = optionValue(argc, argv, "trace");
+    if (!path) {
+        return nullptr;
+    }
+    std::string why;
+    auto trace = path->empty() ? nullptr : link::TraceLog::open(*path, why);
+    if (!trace) {
+        const std::string text = std::string(program) + ": cannot write the trace " + *path + ": " +
+                                 (path->empty() ? std::string("no file named") : why) + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        failed = true;
+    }
+    return trace;
+}
+
 bool hasFlag(int argc, char** argv, std::string_view name) {
     const std::string flag = "--" + std::string(name);
     for (int i = 1; i < argc; ++i) {

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "link/trace.h"
 
 namespace vfd::ui {
 
@@ -24,5 +27,11 @@ std::optional<int> answerCommandLine(int argc, char** argv, const ProgramFacts& 
 std::optional<std::string> optionValue(int argc, char** argv, std::string_view name);
 // Whether "--name" stands among the arguments on its own.
 bool hasFlag(int argc, char** argv, std::string_view name);
+
+// The trace of "--trace FILE": nothing when it is not asked for. A file that cannot be written is
+// said on standard error ("zoravel: cannot write the trace FILE: reason") and sets `failed`: a
+// person who asked for a trace must not find out afterwards that nothing was kept.
+std::unique_ptr<link::TraceLog> traceFromCommandLine(int argc, char** argv,
+                                                     std::string_view program, bool& failed);
 
 }  // namespace vfd::ui

@@ -3,8 +3,8 @@
 
 #include <QDate>
 
+#include "link/qt/network_port.h"
 #include "link/qt/qt_clock.h"
-#include "link/system_port.h"
 
 namespace vfd::ui {
 
@@ -23,11 +23,16 @@ ResolvedServices::ResolvedServices(ToolServices services, QWidget* dialogParent,
                                    const QString& programName)
     : dialogs_(given<OperatorDialogs, QtOperatorDialogs>(services.dialogs, ownDialogs_,
                                                          dialogParent, programName)),
-      port_(given<link::Port, link::SystemPort>(services.port, ownPort_)),
+      port_(given<link::Port, link::ToolPort>(services.port, ownPort_)),
       clock_(given<link::Clock, link::QtClock>(services.clock, ownClock_)),
       today_(std::move(services.today)),
       ports_(services.ports.folder.empty() && !services.ports.exists ? link::systemPortLookup()
-                                                                     : std::move(services.ports)) {}
+                                                                     : std::move(services.ports)) {
+    if (services.trace != nullptr) {
+        tracingPort_ = std::make_unique<link::TracingPort>(*port_, *services.trace);
+        port_ = tracingPort_.get();
+    }
+}
 
 ResolvedServices::~ResolvedServices() {
     closePort();

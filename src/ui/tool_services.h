@@ -9,6 +9,7 @@
 #include "link/clock.h"
 #include "link/port.h"
 #include "link/port_names.h"
+#include "link/trace.h"
 #include "ui/operator_dialogs.h"
 
 class QWidget;
@@ -27,6 +28,8 @@ struct ToolServices {
     // Called when the window is closed while an exchange is still running below the close.
     // Null: the process ends at once.
     std::function<void()> endProgram;
+    // Where every exchange on the port is written (--trace FILE); null writes nothing.
+    link::TraceLog* trace = nullptr;
 };
 
 // The services a window works with, owning the real ones it had to make.
@@ -48,6 +51,7 @@ public:
 private:
     std::unique_ptr<OperatorDialogs> ownDialogs_;
     std::unique_ptr<link::Port> ownPort_;
+    std::unique_ptr<link::Port> tracingPort_;
     std::unique_ptr<link::Clock> ownClock_;
     OperatorDialogs* dialogs_;
     link::Port* port_;

@@ -346,6 +346,16 @@ TEST(Faults, EachSwitchChangesTheRepliesAsItSays) {
          {.garble = true, .only = ReplyKind::Check},
          kDownload + kStamp2026,
          {{{0x8A ^ kGarbleMask}, 0}}},
+        {"another identity", {.pid = "PID:9999"}, kIdentity, {{bytesOf("PID:9999"), 0}}},
+        {"another serial number", {.serial = "XX1"}, kSerial, {{bytesOf("XX1"), 0}}},
+        {"the line drops in the middle of a reply",
+         {.hangUpInReply = true},
+         kIdentity,
+         {{bytesOf("PID:"), 0, true}}},
+        {"the line drops in the middle of a late check byte",
+         {.replyDelayMs = 300, .hangUpInReply = true},
+         kDownload + kStamp2026,
+         {{{0x8A}, 300, true}}},
     };
     for (const Case& c : cases) {
         FirmwareOptions options;
@@ -371,6 +381,85 @@ TEST(Faults, HangUpDropsTheLineAfterTheGivenByteCount) {
         EXPECT_TRUE(firmware.showsWelcome()) << "nothing after the drop reaches the glass";
         EXPECT_TRUE(firmware.feed(kIdentity, 10).replies.empty());
     }
+}
+
+TEST(Faults, FirstTryOnlyFailsTheFirstExchangeItIsAimedAtAndNoOther) {
+    struct Case {
+        const char* what;
+        Faults faults;
+        Bytes request;
+        std::vector<Reply> first;
+    };
+    const Case cases[] = {
+        {"silent", {.noReply = true, .firstTryOnly = true}, kIdentity, {}},
+        {"another identity",
+         {.pid = "PID:9999", .firstTryOnly = true},
+         kIdentity,
+         {{bytesOf("PID:9999"), 0}}},
+        {"no serial number", {.noSerial = true, .firstTryOnly = true}, kSerial, {}},
+        {"wrong check",
+         {.wrongCheck = true, .firstTryOnly = true},
+         kDownload + kStamp2031,
+         {{{0x18}, 0}}},
+        {"late",
+         {.replyDelayMs = 2500, .firstTryOnly = true},
+         kIdentity,
+         {{bytesOf("PID:3524"), 2500}}},
+    };
+    for (const Case& c : cases) {
+        FirmwareOptions options;
+        options.faults = c.faults;
+        Firmware firmware(options);
+        const FeedResult first = firmware.feed(c.request, 0);
+        EXPECT_EQ(first.replies, c.first) << c.what;
+        // A download's check byte waits for the tool's decision; the tool refuses it.
+        const Bytes refuse = c.request.size() > kIdentity.size() ? Bytes{0x55} : Bytes{};
+        firmware.feed(refuse, 10);
+        const FeedResult again = firmware.feed(c.request, 5000);
+        EXPECT_EQ(again.replies, Firmware({}).feed(c.request, 0).replies) << c.what;
+    }
+
+    // Aimed at the serial number: the identity before it neither fails nor spends the try.
+    FirmwareOptions aimed;
+    aimed.faults = {.noReply = true, .only = ReplyKind::Serial, .firstTryOnly = true};
+    Firmware firmware(aimed);
+    EXPECT_FALSE(firmware.feed(kIdentity, 0).replies.empty());
+    EXPECT_TRUE(firmware.feed(kSerial, 10).replies.empty());
+    EXPECT_FALSE(firmware.feed(kSerial, 20).replies.empty());
+}
+
+TEST(Faults, AHangUpOnTheFirstTryOnlyLeavesTheNextLineSound) {
+    FirmwareOptions options;
+    options.faults = {.hangUpAfter = 2, .firstTryOnly = true};
+    Firmware firmware(options);
+    EXPECT_TRUE(firmware.feed(kIdentity, 0).hangUp);
+    firmware.newLine(100);
+    const FeedResult next = firmware.feed(kIdentity, 200);
+    EXPECT_FALSE(next.hangUp);
+    EXPECT_EQ(repliedBytes(next), bytesOf("PID:3524"));
+}
+
+TEST(Faults, SwitchedWhileRunningAndTakenBackByClearing) {
+    Firmware firmware({});
+    firmware.setFaults({.pid = "PID:9999"});
+    EXPECT_EQ(repliedBytes(firmware.feed(kIdentity, 0)), bytesOf("PID:9999"));
+    firmware.setFaults({});
+    EXPECT_EQ(repliedBytes(firmware.feed(kIdentity, 10)), bytesOf("PID:3524"));
+}
+
+TEST(Faults, DarkDotsStayDarkOnTheGlassWhateverItShows) {
+    FirmwareOptions options;
+    options.faults.darkCells = {2, 20};  // the third cell above, the first below
+    Firmware firmware(options);
+    firmware.feed(Bytes{0x1B, 0x40} + bytesOf("ABCDEFGHIJKLMNOPQRSTabcdefghijklmnopqrst"), 0);
+    EXPECT_EQ(firmware.screen().text(0), "AB DEFGHIJKLMNOPQRST");
+    EXPECT_EQ(firmware.screen().text(1), " bcdefghijklmnopqrst");
+    EXPECT_EQ(firmware.screen().glyph(0, 2), Glyph{});
+    EXPECT_NE(firmware.screen().glyph(0, 3), Glyph{});
+    // The cell holds what was written: the fault is in the glass, not the memory.
+    EXPECT_EQ(firmware.screen().code(0, 2), 'C');
+    firmware.setFaults({});
+    EXPECT_EQ(firmware.screen().text(0), "ABCDEFGHIJKLMNOPQRST");
 }
 
 }  // namespace

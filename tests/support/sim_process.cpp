@@ -18,12 +18,35 @@ void usePrivatePortFolder() {
 }
 
 SimProcess::SimProcess(int number, const QStringList& options) : number_(number) {
+    start(QStringList{QStringLiteral("--port"), QString::number(number)} + options,
+          "Virtual display on");
+}
+
+SimProcess::SimProcess(const QString& listen, const QStringList& options, const QString& where)
+    : number_(0) {
+    start(QStringList{listen, where} + options, "Virtual display listening on");
+}
+
+void SimProcess::start(const QStringList& args, const QByteArray& ready) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args = {QStringLiteral("--headless"), QStringLiteral("--port"),
-                        QString::number(number), QStringLiteral("--state"), statePath()};
-    args += options;
-    process_.start(QStringLiteral(VFDSIM_PATH), args);
-    started_ = process_.waitForStarted(5000) && waitForOutput("Virtual display on", 5000);
+    process_.start(
+        QStringLiteral(VFDSIM_PATH),
+        QStringList{QStringLiteral("--headless"), QStringLiteral("--state"), statePath()} + args);
+    started_ = process_.waitForStarted(5000) && waitForOutput(ready, 5000);
+}
+
+QString SimProcess::address() {
+    const QByteArray text = output();
+    const QByteArray lead = "listening on ";
+    const qsizetype start = text.indexOf(lead);
+    const qsizetype end = start < 0 ? -1 : text.indexOf(' ', start + lead.size());
+    return end < 0 ? QString()
+                   : QString::fromLatin1(text.mid(start + lead.size(), end - start - lead.size()));
+}
+
+void SimProcess::send(const QByteArray& line) {
+    process_.write(line + '\n');
+    process_.waitForBytesWritten(1000);
 }
 
 SimProcess::~SimProcess() {

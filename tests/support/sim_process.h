@@ -15,7 +15,16 @@ class SimProcess {
 public:
     // Starts the display as port `number` with extra options (faults, serial number, date).
     explicit SimProcess(int number = 1, const QStringList& options = {});
+    // Starts the display on the network: `listen` is "--listen" or "--rfc2217", on a port the
+    // system chooses on the loopback address unless `where` says otherwise.
+    SimProcess(const QString& listen, const QStringList& options,
+               const QString& where = QStringLiteral("127.0.0.1:0"));
     ~SimProcess();
+
+    // "127.0.0.1:41234", where a network display listens.
+    QString address();
+    // A line for its standard input: a fault switch while it runs.
+    void send(const QByteArray& line);
 
     bool started() const { return started_; }
     QString portText() const { return QStringLiteral("Com %1").arg(number_); }
@@ -40,6 +49,7 @@ public:
     QString device();
 
 private:
+    void start(const QStringList& args, const QByteArray& ready);
     int number_;
     QTemporaryDir dir_;
     QProcess process_;

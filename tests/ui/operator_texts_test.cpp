@@ -54,7 +54,7 @@ TEST(OperatorTexts, EachToolExplainsAPortThatCannotBeChosen) {
          "No serial port is chosen. Press \"Auto Search Comport\" or choose a port first."},
         {link::choosePort("Com 0", "9600,n,8,1", kNoFolder), Tool::Zoravel,
          "\"Com 0\" is not a serial port. Choose Com 1 to Com 255, or type a device path such "
-         "as /dev/ttyUSB0."},
+         "as /dev/ttyUSB0 or a network port such as rfc2217://HOST:PORT."},
         {link::choosePortNumber(300, "com 300", "9600,n,8,1", kNoFolder), Tool::Tymbrik,
          "com 300 can't be opened: there is no such port."},
         {link::choosePort("Com 2", "9600,x,8,1", kNoFolder), Tool::Zoravel,

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "link/port.h"
+
+namespace vfd::link {
+
+// What passed on a line, for support: one line of text per open, close, settings change, write
+// and read, each with its time stamp to the microsecond, the port, and the bytes in hexadecimal
+// with their printable characters beside.
+enum class TraceEvent { Open, OpenFailed, Close, Settings, Write, Read, Note };
+
+// "2026-12-13T18:47:51.123456Z  rfc2217://127.0.0.1:4001  write  1B 49 02  |.I.|"; `text` follows
+// the event for an open, a settings change and a note. `unixUs`: microseconds since 1970, UTC.
+std::string traceLine(std::int64_t unixUs, std::string_view port, TraceEvent event,
+                      std::span<const std::uint8_t> bytes, std::string_view text = {});
+
+// The bytes as "1B 49 02  |.I.|": a byte outside printable ASCII shows as a dot beside.
+std::string hexWithCharacters(std::span<const std::uint8_t> bytes);
+
+// A trace file. Each line is written and flushed as it happens, so a trace of a program that was
+// killed holds everything up to its end.
+class TraceLog {
+public:
+    // Opens `path` for appending; nothing, with the system's reason in `error`, when it cannot.
+    static std::unique_ptr<TraceLog> open(const std::string& path, std::string& error);
+    ~TraceLog();
+    TraceLog(const TraceLog&) = delete;
+    TraceLog& operator=(const TraceLog&) = delete;
+
+    void record(std::string_view port, TraceEvent event, std::span<const std::uint8_t> bytes = {},
+                std::string_view text = {});
+
+private:
+    explicit TraceLog(std::FILE* file) : file_(file) {}
+    std::FILE* file_;
+    std::mutex mutex_;
+};
+
+// A port that writes everything that passes through it to a trace and otherwise does exactly
+// what the port inside it does.
+class TracingPort : public Port {
+public:
+    TracingPort(Port& inner, TraceLog& log) : inner_(inner), log_(log) {}
+
+    void setPortName(const std::string& device) override { inner_.setPortName(device); }
+    std::string portName() const override { return inner_.portName(); }
+    void setSettings(const LineSettings& settings) override;
+    PortError open() override;
+    void close() override;
+    bool isOpen() const override { return inner_.isOpen(); }
+    PortError write(std::span<const std::uint8_t> bytes) override;
+    int bytesToWrite() override { return inner_.bytesToWrite(); }
+    int bytesAvailable() override { return inner_.bytesAvailable(); }
+    std::vector<std::uint8_t> readAll() override;
+    void waitForInput(int ms) override { inner_.waitForInput(ms); }
+    void waitForOutput(int ms) override { inner_.waitForOutput(ms); }
+    PortError error() const override { return inner_.error(); }
+    std::string errorText() const override { return inner_.errorText(); }
+
+private:
+    Port& inner_;
+    TraceLog& log_;
+    LineSettings settings_;
+};
+
+}  // namespace vfd::link
