@@ -35,6 +35,9 @@ Section "Install"
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}\Zoravel.lnk" "$INSTDIR\zoravel.exe" "" "$INSTDIR\zoravel.ico"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}\Tymbrik.lnk" "$INSTDIR\tymbrik.exe" "" "$INSTDIR\tymbrik.ico"
+  ; The virtual display, for a point-of-sale program on this computer to reach through its
+  ; network serial redirector (RFC 2217) at 127.0.0.1:4001.
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}\Virtual display (rfc2217 port 4001).lnk" "$INSTDIR\vfdsim.exe" "--rfc2217 4001" "$INSTDIR\vfdsim.ico"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
 
   ; Listed in the system's Apps list, with its uninstaller.

@@ -49,10 +49,10 @@ name=vfd-tools-$version-windows-x64
 stage=$build/stage/$name
 rm -rf "$build/stage"
 mkdir -p "$stage"/{platforms,styles,sqldrivers} "$dist"
-for exe in zoravel tymbrik vfdctl; do
+for exe in zoravel tymbrik vfdctl vfdsim; do
   cp "$build/x64/$exe.exe" "$stage/"
 done
-for dll in Qt6Core Qt6Gui Qt6Widgets Qt6SerialPort Qt6Sql; do
+for dll in Qt6Core Qt6Gui Qt6Widgets Qt6SerialPort Qt6Sql Qt6Network; do
   cp "$qt/bin/$dll.dll" "$stage/"
 done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
@@ -68,7 +68,7 @@ find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$root/README.md" "$stage/README.md"
 # The icons the build made for the programs, for the Start-menu entries.
-for app in zoravel tymbrik; do
+for app in zoravel tymbrik vfdsim; do
   cp "$build/x64/apps/$app/$app.ico" "$stage/"
 done
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -42,10 +43,9 @@ std::string timeStamp(std::int64_t unixUs) {
 #endif
     char text[40];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    char micros[16];
-    std::snprintf(micros, sizeof micros, ".%06lldZ",
-                  static_cast<long long>(unixUs % kMicrosPerSecond));
-    return std::string(text, n) + micros;
+    std::string micros = std::to_string(unixUs % kMicrosPerSecond);
+    micros.insert(0, 6 - micros.size(), '0');
+    return std::string(text, n) + "." + micros + "Z";
 }
 
 std::int64_t nowUs() {
@@ -112,6 +112,44 @@ void TraceLog::record(std::string_view port, TraceEvent event, std::span<const s
     const std::lock_guard lock(mutex_);
     std::fwrite(line.data(), 1, line.size(), file_);
     std::fflush(file_);
+}
+
+void ExchangeCapture::record(std::string_view, TraceEvent event,
+                             std::span<const std::uint8_t> bytes, std::string_view text) {
+    // The open says the settings it opened with.
+    if (event == TraceEvent::Settings) {
+        return;
+    }
+    if (event == TraceEvent::Write || event == TraceEvent::Read) {
+        const std::size_t room = cap_ > kept_ ? cap_ - kept_ : 0;
+        const std::size_t keep = std::min(room, bytes.size());
+        dropped_ += bytes.size() - keep;
+        if (keep == 0) {
+            return;
+        }
+        kept_ += keep;
+        std::string hex = hexWithCharacters(bytes.first(keep));
+        hex.erase(hex.find("  |"));
+        text_ += (text_.empty() ? "" : "; ") + std::string(eventName(event)) + " " + hex;
+        return;
+    }
+    text_ += (text_.empty() ? "" : "; ") + std::string(eventName(event));
+    if (!text.empty()) {
+        text_ += " " + std::string(text);
+    }
+}
+
+void ExchangeCapture::clear() {
+    kept_ = 0;
+    dropped_ = 0;
+    text_.clear();
+}
+
+std::string ExchangeCapture::text() const {
+    if (dropped_ == 0) {
+        return text_;
+    }
+    return text_ + "; ... " + std::to_string(dropped_) + " more bytes not kept";
 }
 
 void TracingPort::setSettings(const LineSettings& settings) {

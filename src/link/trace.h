@@ -26,18 +26,26 @@ std::string traceLine(std::int64_t unixUs, std::string_view port, TraceEvent eve
 // The bytes as "1B 49 02  |.I.|": a byte outside printable ASCII shows as a dot beside.
 std::string hexWithCharacters(std::span<const std::uint8_t> bytes);
 
+// Where a tracing port's events go.
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    virtual void record(std::string_view port, TraceEvent event,
+                        std::span<const std::uint8_t> bytes = {}, std::string_view text = {}) = 0;
+};
+
 // A trace file. Each line is written and flushed as it happens, so a trace of a program that was
 // killed holds everything up to its end.
-class TraceLog {
+class TraceLog : public TraceSink {
 public:
     // Opens `path` for appending; nothing, with the system's reason in `error`, when it cannot.
     static std::unique_ptr<TraceLog> open(const std::string& path, std::string& error);
-    ~TraceLog();
+    ~TraceLog() override;
     TraceLog(const TraceLog&) = delete;
     TraceLog& operator=(const TraceLog&) = delete;
 
     void record(std::string_view port, TraceEvent event, std::span<const std::uint8_t> bytes = {},
-                std::string_view text = {});
+                std::string_view text = {}) override;
 
 private:
     explicit TraceLog(std::FILE* file) : file_(file) {}
@@ -45,11 +53,29 @@ private:
     std::mutex mutex_;
 };
 
+// One exchange kept in memory, for a record: "open 9600,n,8,1; write 1D 49 02; read 50 49 44;
+// close". At most `capBytes` bytes of the traffic are kept; what came after is counted.
+class ExchangeCapture : public TraceSink {
+public:
+    explicit ExchangeCapture(std::size_t capBytes) : cap_(capBytes) {}
+    void record(std::string_view port, TraceEvent event, std::span<const std::uint8_t> bytes = {},
+                std::string_view text = {}) override;
+    void clear();
+    // Empty when nothing passed.
+    std::string text() const;
+
+private:
+    std::size_t cap_;
+    std::size_t kept_ = 0;
+    std::size_t dropped_ = 0;
+    std::string text_;
+};
+
 // A port that writes everything that passes through it to a trace and otherwise does exactly
 // what the port inside it does.
 class TracingPort : public Port {
 public:
-    TracingPort(Port& inner, TraceLog& log) : inner_(inner), log_(log) {}
+    TracingPort(Port& inner, TraceSink& log) : inner_(inner), log_(log) {}
 
     void setPortName(const std::string& device) override { inner_.setPortName(device); }
     std::string portName() const override { return inner_.portName(); }
@@ -68,7 +94,7 @@ public:
 
 private:
     Port& inner_;
-    TraceLog& log_;
+    TraceSink& log_;
     LineSettings settings_;
 };
 

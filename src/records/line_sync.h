@@ -84,7 +84,7 @@ public:
     // The layout of the server's table, kept there by the setup; a station whose records need
     // a newer one keeps them waiting.
     static inline const QString kVersionTable = QStringLiteral("vfd_schema_version");
-    static constexpr int kLineSchemaVersion = 1;
+    static constexpr int kLineSchemaVersion = 2;
     // The group roles the setup makes: each station's login role is a member of the first, a
     // supervisor's of the second.
     static inline const QString kStationRole = QStringLiteral("vfd_station");

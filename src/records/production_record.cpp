@@ -45,7 +45,8 @@ bool ProductionRecord::operator==(const ProductionRecord& other) const {
            settingsFileSha256 == other.settingsFileSha256 && steps == other.steps &&
            identityReply == other.identityReply && identityReplyHex == other.identityReplyHex &&
            serialReply == other.serialReply && serialReplyHex == other.serialReplyHex &&
-           readBackMismatches == other.readBackMismatches && verdict == other.verdict &&
+           readBackMismatches == other.readBackMismatches &&
+           failedExchange == other.failedExchange && verdict == other.verdict &&
            failureCode == other.failureCode && ending == other.ending &&
            serialNumber == other.serialNumber && durationMs == other.durationMs;
 }

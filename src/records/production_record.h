@@ -61,6 +61,9 @@ struct ProductionRecord {
     QString serialReply;
     QString serialReplyHex;
     QString readBackMismatches;  // the image indexes that came back changed: "7 8 12"
+    // A test that did not pass: the exchange of the step that ended it, the bytes each way in
+    // hexadecimal, capped ("open 9600,n,8,1; write 1D 49 02; read 50 49 44; close").
+    QString failedExchange;
     Verdict verdict = Verdict::EndedEarly;
     FailureCode failureCode = FailureCode::None;  // the code of the step that failed
     QString ending;  // how it ended: "OK!", "line lost", "Exit pressed", "file missing", ...

@@ -194,6 +194,8 @@ std::vector<Column> makeColumns() {
                      return ok;
                  },
                  true});
+    // Layout 5 (line layout 2): the exchange of a failing step.
+    c.push_back(text("failed_exchange", &ProductionRecord::failedExchange));
     return c;
 }
 

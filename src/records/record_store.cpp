@@ -130,6 +130,8 @@ const char* const kMigrations[] = {
     " INSERT INTO records_search (rowid, serial_number, unit_label)"
     " VALUES (new.rowid, new.serial_number, new.unit_label);"
     " END;",
+    // 5: a test that did not pass keeps the exchange of the step that ended it.
+    "ALTER TABLE records ADD COLUMN failed_exchange TEXT;",
 };
 static_assert(std::size(kMigrations) == RecordStore::kSchemaVersion);
 

@@ -88,7 +88,7 @@ class RecordStore {
 public:
     // The schema this program writes. Files of an older version are brought up to it at open;
     // a file of a newer version is left alone and not opened.
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     // QStandardPaths::AppDataLocation/records.sqlite
     static QString defaultPath();

@@ -170,6 +170,7 @@ ProductionRecord Recorder::recordOf(const ProductionRecord& begun, const RunStar
         mismatches << QString::number(index);
     }
     r.readBackMismatches = mismatches.join(QLatin1Char(' '));
+    r.failedExchange = QString::fromStdString(report.failedExchange);
     r.verdict = verdictOf(report);
     r.failureCode = report.code;
     r.ending = report.end == ScreenRunEnd::NoFile ? QStringLiteral("file missing")

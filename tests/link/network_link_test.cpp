@@ -228,5 +228,19 @@ TEST(Trace, ThePortInsideDoesTheWorkAndEveryStepIsWritten) {
     std::filesystem::remove(file);
 }
 
+TEST(Trace, AnExchangeKeptForARecordIsCapped) {
+    ExchangeCapture capture(4);
+    capture.record("p", TraceEvent::Settings, {}, "9600,n,8,1");
+    capture.record("p", TraceEvent::Open, {}, "9600,n,8,1");
+    capture.record("p", TraceEvent::Write, Bytes{0x01, 0x02, 0x03});
+    capture.record("p", TraceEvent::Read, Bytes{0x04, 0x05, 0x06});
+    capture.record("p", TraceEvent::Read, Bytes{0x07});
+    capture.record("p", TraceEvent::Close);
+    EXPECT_EQ(capture.text(),
+              "open 9600,n,8,1; write 01 02 03; read 04; close; ... 3 more bytes not kept");
+    capture.clear();
+    EXPECT_EQ(capture.text(), "");
+}
+
 }  // namespace
 }  // namespace vfd::link

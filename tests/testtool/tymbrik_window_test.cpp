@@ -728,7 +728,7 @@ TEST_F(TestWindowTest, AScreenReaderMeetsOnlyShownControlsAndEachByName) {
             }
         }
         if (root == &window) {
-            EXPECT_EQ(listFields, 1);  // Baud
+            EXPECT_EQ(listFields, 2);  // Comm (a network port is typed into it) and Baud
             for (const char* parked : {"Label1", "Label2", "cboPort"}) {
                 EXPECT_FALSE(names.contains(parked)) << parked;
             }

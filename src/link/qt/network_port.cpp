@@ -4,6 +4,14 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 #include "link/net_address.h"
 #include "link/system_port.h"
@@ -13,6 +21,14 @@
 namespace vfd::link {
 
 namespace {
+
+#ifdef _WIN32
+using SocketHandle = SOCKET;
+constexpr int kShutSending = SD_SEND;
+#else
+using SocketHandle = int;
+constexpr int kShutSending = SHUT_WR;
+#endif
 
 constexpr int kSettingRequests = 4;
 constexpr int kNegotiationSliceMs = 20;
@@ -30,6 +46,9 @@ struct NetworkPort::Impl {
     std::vector<std::uint8_t> received;
     std::vector<telnet::SettingAnswer> answers;
     bool open = false;
+    // When the last byte written would have left the server's serial line, at the port's
+    // settings.
+    std::chrono::steady_clock::time_point lineBusyUntil{};
     PortError failure = PortError::None;
     std::string detail;
 
@@ -231,9 +250,23 @@ void NetworkPort::close() {
            timer.elapsed() < kDrainLimitMs) {
         s.waitForBytesWritten(kNegotiationSliceMs);
     }
-    s.disconnectFromHost();
-    if (s.state() != QAbstractSocket::UnconnectedState) {
-        s.waitForDisconnected(kNegotiationSliceMs);
+    // A serial server may flush its line when the connection closes, as closing a serial port
+    // does; the close waits out the time the bytes take on the server's wire first, as the
+    // serial port's own close does.
+    if (s.state() == QAbstractSocket::ConnectedState) {
+        std::this_thread::sleep_until(d_->lineBusyUntil);
+    }
+    // A close with bytes of the server's still unread (a telnet notice, a late reply) makes the
+    // system reset the connection, and a reset makes the server drop what it has not yet passed
+    // on to its serial line: the end of a download. So the sending side is shut first, and the
+    // connection closed only once the server has read everything and closed its side.
+    if (s.state() == QAbstractSocket::ConnectedState) {
+        ::shutdown(static_cast<SocketHandle>(s.socketDescriptor()), kShutSending);
+        timer.restart();
+        while (s.state() == QAbstractSocket::ConnectedState && timer.elapsed() < kDrainLimitMs) {
+            s.waitForReadyRead(kNegotiationSliceMs);
+            s.readAll();
+        }
     }
     s.abort();
     d_->received.clear();
@@ -258,6 +291,10 @@ PortError NetworkPort::write(std::span<const std::uint8_t> bytes) {
         return error() == PortError::None ? PortError::Io : error();
     }
     d_->socket.flush();
+    using namespace std::chrono;
+    d_->lineBusyUntil = std::max(steady_clock::now(), d_->lineBusyUntil) +
+                        microseconds(static_cast<std::int64_t>(characterTimeUs(d_->settings)) *
+                                     static_cast<std::int64_t>(bytes.size()));
     return error();
 }
 

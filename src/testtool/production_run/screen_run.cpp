@@ -101,7 +101,15 @@ ScreenRunEnd ScreenRun::run(SerialLine& line, const ScreenRunChoice& choice) {
     runStart_ = line.clock.tickCount();
     stepStart_ = runStart_;
     current_ = Step::FactoryDownload;
-    const ScreenRunEnd end = steps(line, choice);
+    // Every step's exchange is kept until the next step begins, for the record of a failure.
+    link::ExchangeCapture exchange(kFailedExchangeBytes);
+    link::TracingPort traced(line.port, exchange);
+    SerialLine tracedLine{traced,         line.clock,        line.lookup, line.portNumber,
+                          line.portLabel, line.settingsText, line.chosen, line.typed};
+    exchange_ = &exchange;
+    const ScreenRunEnd end = steps(tracedLine, choice);
+    exchange_ = nullptr;
+    line.chosen = tracedLine.chosen;
     // Whatever happened, the next display starts from a closed port.
     line.port.close();
     return end;
@@ -109,6 +117,9 @@ ScreenRunEnd ScreenRun::run(SerialLine& line, const ScreenRunChoice& choice) {
 
 void ScreenRun::beginStep(Step step) {
     current_ = step;
+    if (exchange_ != nullptr) {
+        exchange_->clear();
+    }
     stepStart_ = clock_->tickCount();
     report_.step(step).startMs = link::ticksBetween(runStart_, stepStart_);
 }
@@ -129,6 +140,9 @@ void ScreenRun::stepEnded(StepOutcome outcome, FailureCode code, const ui::Words
 void ScreenRun::conclude(ScreenRunEnd end, const ui::Words& told, bool passed) {
     report_.end = end;
     report_.told = told;
+    if (!passed && exchange_ != nullptr) {
+        report_.failedExchange = exchange_->text();
+    }
     if (listener_ != nullptr) {
         listener_->concluded(report_);
     }

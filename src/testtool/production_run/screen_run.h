@@ -10,6 +10,7 @@
 
 #include "device/date_stamp.h"
 #include "device/settings_image.h"
+#include "link/trace.h"
 #include "records/steps.h"
 #include "testtool/models.h"
 #include "testtool/operator.h"
@@ -82,6 +83,9 @@ struct RunReport {
     ScreenRunEnd end = ScreenRunEnd::NoFile;
     FailureCode code = FailureCode::None;  // why it did not pass, when it did not
     ui::Words told;                        // the concluding message as the operator reads it
+    // A run that did not pass: what passed on the line during the step that ended it, the bytes
+    // each way in hexadecimal (at most kFailedExchangeBytes of them), for support.
+    std::string failedExchange;
     bool passed() const { return end == ScreenRunEnd::Passed; }
 
     StepReport& step(Step s) { return steps[static_cast<std::size_t>(s)]; }
@@ -97,6 +101,8 @@ public:
     // The run ends; called before the message that says so is shown.
     virtual void concluded(const RunReport& report) = 0;
 };
+
+inline constexpr std::size_t kFailedExchangeBytes = 512;
 
 inline constexpr int kAllOnMs = 1500;
 inline constexpr int kAllOffMs = 1000;
@@ -153,6 +159,7 @@ private:
     RunReport report_;
     Step current_ = Step::FactoryDownload;
     link::Clock* clock_ = nullptr;
+    link::ExchangeCapture* exchange_ = nullptr;  // the current step's, while a run lasts
     std::uint32_t runStart_ = 0;
     std::uint32_t stepStart_ = 0;
 };

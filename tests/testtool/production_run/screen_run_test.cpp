@@ -410,6 +410,34 @@ TEST(ScreenRun, EveryRunIsReportedOnceBeforeItsVerdictIsShown) {
     }
 }
 
+TEST(ScreenRun, AFailedRunKeepsTheExchangeOfItsFailingStepAndAPassKeepsNone) {
+    {
+        FaultyRig r({.pid = "PID:9999"});
+        ReportKeeper keeper(r.op);
+        r.test.setListener(&keeper);
+        EXPECT_EQ(r.test.run(r.line, ScreenRunChoice{}), ScreenRunEnd::IdentityFailed);
+        ASSERT_EQ(keeper.reports.size(), 1u);
+        const std::string& kept = keeper.reports.front().failedExchange;
+        EXPECT_TRUE(kept.starts_with("open 9600,n,8,1; write 1D")) << kept;
+        EXPECT_NE(kept.find("; read 50 49 44 3A 39 39 39 39"), std::string::npos) << kept;
+    }
+    {
+        // The read-back failed: what the identity step said is not in it, only the image's.
+        FaultyRig r({.badMarker = true});
+        ReportKeeper keeper(r.op);
+        r.test.setListener(&keeper);
+        EXPECT_EQ(r.test.run(r.line, ScreenRunChoice{}), ScreenRunEnd::ReadBackFailed);
+        const std::string& kept = keeper.reports.front().failedExchange;
+        EXPECT_EQ(kept.find("50 49 44"), std::string::npos) << kept;
+        EXPECT_NE(kept.find("write 1B; write EE; read 55"), std::string::npos) << kept;
+    }
+    FaultyRig r({});
+    ReportKeeper keeper(r.op);
+    r.test.setListener(&keeper);
+    EXPECT_EQ(r.test.run(r.line, ScreenRunChoice{}), ScreenRunEnd::Passed);
+    EXPECT_EQ(keeper.reports.front().failedExchange, "");
+}
+
 TEST(ScreenRun, TheReportSaysWhatWasSentTimedOnTheRunsClock) {
     ScreenRig r;
     ReportKeeper keeper(r.op);
