@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -122,6 +123,11 @@ public:
             }
         }).detach();
 #else
+        // Started in the background of a shell, a read from its terminal would stop the display
+        // (SIGTTIN); ignored, the read fails instead and the display goes on without switches.
+        if (isatty(STDIN_FILENO) == 1) {
+            std::signal(SIGTTIN, SIG_IGN);
+        }
         notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { readSome(); });
 #endif
@@ -440,19 +446,21 @@ int main(int argc, char** argv) {
             });
         }
         faultsMenu->addSeparator();
-        for (const auto& [label, word] :
-             {std::pair{QStringLiteral("Another &identity (--pid)..."), QStringLiteral("--pid")},
-              std::pair{QStringLiteral("Another &serial number (--serial)..."),
-                        QStringLiteral("--serial")}}) {
-            QObject::connect(
-                faultsMenu->addAction(label), &QAction::triggered, window.get(), [&, word] {
-                    bool ok = false;
-                    const QString given = QInputDialog::getText(
-                        window.get(), word, word + QStringLiteral(":"), QLineEdit::Normal, {}, &ok);
-                    if (ok) {
-                        switchFault((word + QLatin1Char(' ') + given).toStdString());
-                    }
-                });
+        const std::pair<QString, QString> identities[] = {
+            {QStringLiteral("Another &identity (--pid)..."), QStringLiteral("--pid")},
+            {QStringLiteral("Another &serial number (--serial)..."), QStringLiteral("--serial")}};
+        for (const auto& identity : identities) {
+            const QString word = identity.second;
+            QObject::connect(faultsMenu->addAction(identity.first), &QAction::triggered,
+                             window.get(), [&, word] {
+                                 bool ok = false;
+                                 const QString given = QInputDialog::getText(
+                                     window.get(), word, word + QStringLiteral(":"),
+                                     QLineEdit::Normal, {}, &ok);
+                                 if (ok) {
+                                     switchFault((word + QLatin1Char(' ') + given).toStdString());
+                                 }
+                             });
         }
         faultsMenu->addSeparator();
         QObject::connect(faultsMenu->addAction(QStringLiteral("&Clear all faults (--clear)")),

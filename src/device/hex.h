@@ -84,7 +84,9 @@ constexpr std::optional<std::uint32_t> parseHexNumber(std::string_view digits) {
 // text with any other character or an odd number of digits.
 inline std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text) {
     std::vector<std::uint8_t> bytes;
-    std::optional<std::uint8_t> high;
+    // The first digit of a pair, -1 between pairs. (An optional here is taken by GCC's -O3 for
+    // one that may be read uninitialised once inlined.)
+    int high = -1;
     for (const char c : text) {
         if (c == ' ' || c == '\t') {
             continue;
@@ -93,14 +95,14 @@ inline std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view t
         if (!value) {
             return std::nullopt;
         }
-        if (!high) {
-            high = value;
+        if (high < 0) {
+            high = *value;
         } else {
-            bytes.push_back(static_cast<std::uint8_t>(*high * 16 + *value));
-            high.reset();
+            bytes.push_back(static_cast<std::uint8_t>(high * 16 + *value));
+            high = -1;
         }
     }
-    if (high) {
+    if (high >= 0) {
         return std::nullopt;
     }
     return bytes;

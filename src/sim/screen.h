@@ -150,7 +150,8 @@ public:
     // blank, as the glass does.
     void setDarkCells(const std::vector<int>& cells);
     bool isDarkCell(int row, int column) const {
-        return darkCells_[static_cast<std::size_t>(row * kColumns + column)];
+        return darkCells_[static_cast<std::size_t>(row) * kColumns +
+                          static_cast<std::size_t>(column)];
     }
 
     void clearUserCharacters();
