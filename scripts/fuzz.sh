@@ -24,8 +24,10 @@ declare -A max_len=(
   [identity_reply_fuzz]=512
   [display_input_fuzz]=1024
   [record_fuzz]=512
+  [telnet_fuzz]=512
 )
-all_targets=(settings_file_fuzz upload_reply_fuzz identity_reply_fuzz display_input_fuzz record_fuzz)
+all_targets=(settings_file_fuzz upload_reply_fuzz identity_reply_fuzz display_input_fuzz record_fuzz
+  telnet_fuzz)
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
