@@ -321,6 +321,27 @@ TEST_F(ZoravelOnVirtualDisplay, AMissingPortIsNamedAndNothingHangs) {
         << dialogs.messages[0].toStdString();
 }
 
+// A display on the network, its address typed into the port list: the same exchanges, and the
+// line parameters travel with RFC 2217, so the 9600-baud display does not understand 19200.
+TEST_F(ZoravelOnVirtualDisplay, ADisplayOnTheNetworkIsReachedByTheAddressTypedAsItsPort) {
+    SimProcess network(QStringLiteral("--rfc2217"), {});
+    ASSERT_TRUE(network.started()) << network.output().toStdString();
+    const QString port = QStringLiteral("rfc2217://") + network.address();
+    child<QComboBox>("Comm")->setEditText(port);
+    window->message1().selectAscii();
+    window->message1().setCharacters("OVER RFC 2217");
+    click("Download");
+    ASSERT_EQ(dialogs.messages, QStringList{"Download O.K ! Please restart !"});
+    click("GetSetting");
+    EXPECT_EQ(dialogs.messages.value(1), "Upload O.K!");
+    EXPECT_FALSE(window->port().isOpen());
+
+    child<QComboBox>("Baud")->setCurrentIndex(1);
+    dialogs.messages.clear();
+    click("GetSetting");
+    EXPECT_EQ(dialogs.messages, QStringList{port + QStringLiteral(" can't be open !!")});
+}
+
 class SilentDisplay : public ZoravelOnVirtualDisplay {
     QStringList options() const override { return {"--no-reply"}; }
 };

@@ -322,8 +322,11 @@ void NetworkPort::waitForInput(int ms) {
     if (!d_->open || ms <= 0) {
         return;
     }
+    // Waits for bytes that were not there before, as a serial port's wait does: a reply wait
+    // that has part of its answer calls again for the rest.
+    const std::size_t before = d_->received.size();
     d_->pump();
-    if (d_->received.empty() && d_->socket.state() == QAbstractSocket::ConnectedState) {
+    if (d_->received.size() == before && d_->socket.state() == QAbstractSocket::ConnectedState) {
         d_->socket.waitForReadyRead(ms);
         d_->pump();
     }
