@@ -215,14 +215,17 @@ TEST(Trace, ThePortInsideDoesTheWorkAndEveryStepIsWritten) {
     EXPECT_EQ(inner.writtenData(), ask);
     log.reset();
 
-    std::ifstream in(file);
     std::vector<std::string> events;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string stamp, name, event;
-        words >> stamp >> name >> event;
-        events.push_back(event);
-        EXPECT_EQ(name, "/dev/ttyUSB0");
+    {
+        // Read and closed before the file is removed: Windows removes no open file.
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string stamp, name, event;
+            words >> stamp >> name >> event;
+            events.push_back(event);
+            EXPECT_EQ(name, "/dev/ttyUSB0");
+        }
     }
     EXPECT_EQ(events, (std::vector<std::string>{"settings", "open", "write", "read", "close"}));
     std::filesystem::remove(file);

@@ -135,12 +135,17 @@ void ScreenRun::stepEnded(StepOutcome outcome, FailureCode code, const ui::Words
     if (code != FailureCode::None && report_.code == FailureCode::None) {
         report_.code = code;
     }
+    // The first step that failed is the one support asks about, whatever ran after it.
+    const bool failed = outcome == StepOutcome::Failed || outcome == StepOutcome::EndedEarly;
+    if (failed && exchange_ != nullptr && report_.failedExchange.empty()) {
+        report_.failedExchange = exchange_->text();
+    }
 }
 
 void ScreenRun::conclude(ScreenRunEnd end, const ui::Words& told, bool passed) {
     report_.end = end;
     report_.told = told;
-    if (!passed && exchange_ != nullptr) {
+    if (!passed && exchange_ != nullptr && report_.failedExchange.empty()) {
         report_.failedExchange = exchange_->text();
     }
     if (listener_ != nullptr) {

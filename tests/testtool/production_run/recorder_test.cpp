@@ -89,6 +89,7 @@ TEST(Recorder, APassIsKeptWithWhoTestedWhatWentInAndWhatCameOut) {
     EXPECT_EQ(r.unitIdentity(), records::UnitIdentity::Label);
     EXPECT_EQ(r.serialNumber, "VD000042");
     EXPECT_EQ(r.serialReplyHex, "5644303030303432");
+    EXPECT_EQ(r.failedExchange, "");
     EXPECT_EQ(r.identityReply, "PID:3524 | PID:3524");
     EXPECT_EQ(r.identityReplyHex, "5049443A33353234 5049443A33353234");
     EXPECT_EQ(r.verdict, records::Verdict::Passed);
@@ -136,6 +137,11 @@ TEST(Recorder, AFailureIsNamedByItsCodeAndATestWithoutIdentitySaysSo) {
     EXPECT_EQ(r.failureCode, records::FailureCode::ReadBackMismatch);
     EXPECT_EQ(r.step(Step::TestImage).outcome, StepOutcome::Failed);
     EXPECT_EQ(r.readBackMismatches, "10");
+    // The read-back's own exchange, kept in the store for support: the request and the reply.
+    EXPECT_TRUE(r.failedExchange.startsWith(QStringLiteral("open 9600,n,8,1; write 1B")))
+        << r.failedExchange.toStdString();
+    EXPECT_TRUE(r.failedExchange.contains(QStringLiteral("write 1B; write EE; read AA")))
+        << r.failedExchange.toStdString();
     EXPECT_EQ(r.ending, "Error!");
     EXPECT_EQ(r.unitIdentity(), records::UnitIdentity::None);
 }
