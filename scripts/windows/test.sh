@@ -12,6 +12,10 @@ build=${VFD_WINDOWS_BUILD:-$root/build-windows}
 status=0
 
 SECONDS=0
+# pyserial is the Linux client that asks the Windows virtual display under Wine.
+# shellcheck source=debian.sh
+. "$root/scripts/windows/debian.sh"
+debian_packages python3-serial
 "$root/scripts/windows/build.sh" >/dev/null
 echo "== Windows build and packages: ${SECONDS} s"
 
