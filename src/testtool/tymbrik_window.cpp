@@ -409,6 +409,13 @@ void TymbrikWindow::buildControls() {
     // The two port lists name one port: choosing in either shows the choice in the other.
     connect(autoComport_, &QComboBox::currentIndexChanged, this, &TymbrikWindow::onFoundPortChosen);
     connect(comm_, &QComboBox::currentIndexChanged, this, &TymbrikWindow::onPortNumberChosen);
+    // A port typed in (a network port) is none of the ports found: that list then shows none.
+    connect(comm_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        const int index = comm_->currentIndex();
+        if (index >= 0 && text != comm_->itemText(index)) {
+            autoComport_->setCurrentIndex(-1);
+        }
+    });
 
     connect(exit_, &QPushButton::clicked, this, &TymbrikWindow::onExit);
     connect(autoSearch_, &QPushButton::clicked, this, &TymbrikWindow::onAutoSearch);
