@@ -310,19 +310,6 @@ struct FileWriter::State {
     }
 };
 
-FileWriter::FileWriter(fs::path path, WriteMode mode) : d_(std::make_unique<State>()) {
-    d_->asked = std::move(path);
-    d_->mode = mode;
-}
-
-FileWriter::~FileWriter() {
-    cancel();
-}
-
-const fs::path& FileWriter::target() const {
-    return d_->target.empty() ? d_->asked : d_->target;
-}
-
 WriteOutcome FileWriter::open() {
     Followed followed = followLinks(d_->asked);
     if (!followed.refused.ok()) {
@@ -408,6 +395,7 @@ void FileWriter::cancel() {
 struct FileWriter::State {
     fs::path asked;
     WriteMode mode = WriteMode::Whole;
+    fs::path target;  // no links are followed here: always the path asked for
     std::unique_ptr<QSaveFile> whole;
     std::unique_ptr<QFile> start;
     std::vector<std::uint8_t> block;
@@ -438,19 +426,6 @@ struct FileWriter::State {
         return done || failFromDevice();
     }
 };
-
-FileWriter::FileWriter(fs::path path, WriteMode mode) : d_(std::make_unique<State>()) {
-    d_->asked = std::move(path);
-    d_->mode = mode;
-}
-
-FileWriter::~FileWriter() {
-    cancel();
-}
-
-const fs::path& FileWriter::target() const {
-    return d_->asked;
-}
 
 WriteOutcome FileWriter::open() {
     if (const std::string what = notARegularFile(d_->asked); !what.empty()) {
@@ -518,6 +493,19 @@ void FileWriter::cancel() {
 }
 
 #endif
+
+FileWriter::FileWriter(fs::path path, WriteMode mode) : d_(std::make_unique<State>()) {
+    d_->asked = std::move(path);
+    d_->mode = mode;
+}
+
+FileWriter::~FileWriter() {
+    cancel();
+}
+
+const fs::path& FileWriter::target() const {
+    return d_->target.empty() ? d_->asked : d_->target;
+}
 
 bool FileWriter::write(std::string_view piece) {
     return write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(piece.data()),
