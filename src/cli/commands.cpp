@@ -463,7 +463,9 @@ Report runPorts(Environment& env) {
     }
     for (const auto& f : search.found) {
         const std::string name = link::comName(f.number);
-        const std::string description = f.virtualDisplay ? "virtual display" : f.facts.description;
+        const std::string description = f.virtualDisplay                   ? "virtual display"
+                                        : link::isPseudoTerminal(f.device) ? "pseudo-terminal"
+                                                                           : f.facts.description;
         std::string line = padded(name, 8) + padded(f.device, width);
         for (const auto& field : {description, f.facts.serialNumber}) {
             if (!field.empty()) {

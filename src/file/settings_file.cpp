@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "file/save_file.h"
@@ -17,15 +16,6 @@ namespace {
 
 std::string systemReason() {
     return std::strerror(errno);
-}
-
-// The whole of an existing file, for the tail a save keeps; nothing when it cannot be read.
-std::vector<std::uint8_t> presentBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -61,20 +51,17 @@ ReadResult loadSettingsFile(const fs::path& path) {
 }
 
 std::string writeSettingsFile(const fs::path& path, const device::BodyBytes& body) {
-    if (const std::string what = notARegularFile(path); !what.empty()) {
-        return "it is " + what + ", not a regular file";
-    }
-    const std::vector<std::uint8_t> present = presentBytes(path);
+    const std::vector<std::uint8_t> settings = device::formatSettingsFile(body, {});
+    // A file longer than a settings file is not read at all, whatever its size: the settings go
+    // over its first bytes and its rest stays where it is, as the display's own configuration
+    // tool left such a file. Reading it whole to keep the rest would take as much memory as the
+    // file is long.
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (!ec && size > static_cast<std::uintmax_t>(device::kSettingsFileSize) &&
-        present.size() < size) {
-        // A longer file that may be written but not read: its bytes after the settings are kept
-        // where they are, unread, rather than cut off.
-        const std::vector<std::uint8_t> settings = device::formatSettingsFile(body, {});
+    if (!ec && size > static_cast<std::uintmax_t>(device::kSettingsFileSize)) {
         return overwriteStart(path, settings);
     }
-    return saveFile(path, device::formatSettingsFile(body, present));
+    return saveFile(path, settings);
 }
 
 }  // namespace vfd::file

@@ -20,9 +20,10 @@ ReadResult readSettingsFile(const std::filesystem::path& path);
 // list byte a position its list has. The error says which offset holds what otherwise.
 ReadResult loadSettingsFile(const std::filesystem::path& path);
 
-// Writes the body so that the file is never left half-written (see saveFile). A new file is 126
-// bytes long; an existing longer file keeps its length and its bytes after the 126th. Gives an
-// empty text on success, otherwise the reason.
+// Writes the body by the rules of FileWriter, so that the file is never left half-written. A new
+// file is 126 bytes long; an existing longer file is not read: the body goes over its first 126
+// bytes, in place, and it keeps its length and the bytes after them. Gives an empty text on
+// success, otherwise the reason.
 std::string writeSettingsFile(const std::filesystem::path& path, const device::BodyBytes& body);
 
 }  // namespace vfd::file

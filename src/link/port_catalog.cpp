@@ -77,7 +77,9 @@ PortSearch searchPorts(Port& port, const PortLookup& lookup, const AdapterFactsS
         if (!opens) {
             continue;
         }
-        FoundPort found{n, behind, isPseudoTerminal(behind), {}};
+        // A pseudo-terminal linked in by hand is a port like any other, not a display.
+        const bool display = isPseudoTerminal(behind) && portLinkKind(*device) == PortLink::Display;
+        FoundPort found{n, behind, display, {}};
         if (!found.virtualDisplay && facts) {
             found.facts = facts(behind).value_or(AdapterFacts{});
         }

@@ -19,7 +19,7 @@ std::string comName(int number);
 // "com 3": the entry of the test tool's port list for a number.
 std::string portListEntry(int number);
 
-// A pseudo-terminal. Only the virtual display links one into the port folder.
+// A pseudo-terminal: the virtual display's, or one linked into the port folder by hand.
 bool isPseudoTerminal(const std::string& device);
 
 // The device a port-folder link or a /dev/serial/by-id name stands for; a device path as it is.
@@ -60,8 +60,8 @@ struct PortSearch {
 // Tries port numbers 1 to 255 in turn, each opened and closed again; sends nothing and leaves the
 // port closed, its line parameters as they were. The file system is asked first, so a number
 // without a device costs next to nothing; a link in a port folder that is not this user's own
-// alone, and a virtual display's link left behind, are never opened. A port another program has
-// locked is not opened either, and is named in `inUse`.
+// alone, and a link a dead virtual display left behind, are never opened. A port another program
+// has locked is not opened either, and is named in `inUse`.
 PortSearch searchPorts(Port& port, const PortLookup& lookup, const AdapterFactsSource& facts = {});
 
 // What a search found, in words: "Found: Com 5, Com 7" or "No port could be opened", and after

@@ -25,6 +25,19 @@ PortChoiceResult refused(PortProblem problem, const std::string& label,
     return result;
 }
 
+// A number with no device behind it; where a dead virtual display left its link, the operator
+// hears why the link is not used.
+PortChoiceResult noSuchPort(int number, const std::string& label, std::string_view settingsText,
+                            const PortLookup& lookup) {
+    auto result = refused(PortProblem::NoSuchPort, label, settingsText);
+    if (std::string link = endedDisplayLink(number, lookup); !link.empty()) {
+        result.failure.detail =
+            "the link " + link + " was left by a virtual display that has ended";
+        result.failure.device = std::move(link);
+    }
+    return result;
+}
+
 // The part both ways of choosing share: the device is known, the line parameters are checked.
 PortChoiceResult withSettings(const std::string& label, const std::string& device,
                               std::string_view settingsText, const PortLookup& lookup) {
@@ -55,6 +68,9 @@ PortChoiceResult choosePort(std::string_view portText, std::string_view settings
     }
     const auto device = resolvePortText(label, lookup);
     if (!device) {
+        if (const auto number = parseComName(label)) {
+            return noSuchPort(*number, label, settingsText, lookup);
+        }
         return refused(PortProblem::NotAPort, label, settingsText);
     }
     return withSettings(label, *device, settingsText, lookup);
@@ -67,7 +83,7 @@ PortChoiceResult choosePortNumber(int number, const std::string& label,
     }
     const auto device = resolvePortNumber(number, lookup);
     if (!device) {
-        return refused(PortProblem::NoSuchPort, label, settingsText);
+        return noSuchPort(number, label, settingsText, lookup);
     }
     return withSettings(label, *device, settingsText, lookup);
 }

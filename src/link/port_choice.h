@@ -23,7 +23,7 @@ enum class PortProblem {
     None,
     NoneChosen,    // the port list is empty or its text is blank
     NotAPort,      // the text names no port number or device
-    NoSuchPort,    // the number has no device behind it
+    NoSuchPort,    // the number has no device behind it; `detail` names a dead display's link
     BadSettings,   // the line-parameter text is not valid
     UnsafeFolder,  // the port's link lies in a port folder that may not be trusted; `detail` why
     OpenFailed,    // the system refused to open it; `error` and `detail` say why
@@ -35,8 +35,9 @@ struct PortFailure {
     std::string device;        // what it was resolved to, when it was
     std::string settingsText;  // the line parameters as written
     PortError error = PortError::None;
-    std::string
-        detail;  // the system's own words for an open failure, or why a folder is distrusted
+    // The system's own words for an open failure, why a folder is distrusted, or which link a
+    // dead virtual display left.
+    std::string detail;
     std::string folder;  // the port folder that may not be trusted (UnsafeFolder)
     explicit operator bool() const { return problem != PortProblem::None; }
 };

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The UUCP lock files by which programs on a Unix system keep off each other's serial ports:
@@ -13,14 +14,27 @@
 // removes it. The tools look first.
 namespace vfd::link {
 
+enum class LockHolding {
+    Running,        // the file names a process that runs
+    NoProcessId,    // the file is empty, cannot be read, or holds no process id: a program that
+                    // is writing it, or one that writes another form; left alone
+    StaleButStuck,  // it names a process that has ended but could not be removed (another
+                    // user's, say): the port cannot be locked until someone removes it
+};
+
 struct LockHolder {
-    long pid = 0;
+    long pid = 0;          // zero when the file names none
     std::string program;   // its name as the system knows it ("minicom"); empty when unknown
     std::string lockFile;  // the file that names it
-    // The file names no living process but could not be removed (another user's, say): the
-    // port cannot be locked until someone removes it.
-    bool staleButStuck = false;
+    LockHolding holding = LockHolding::Running;
 };
+
+// The process id a lock file's bytes name, read as minicom, cu, lockdev and Qt write it: ASCII
+// digits, blanks before and after them allowed, up to the end or a line feed (what follows the
+// line feed, Qt's program and host name, is not read); or, in a file of exactly four bytes that
+// are not such text, a binary integer of this machine's byte order. Nothing for an empty file and
+// for anything else.
+std::optional<long> lockFilePid(std::string_view content);
 
 // The folders where lock files are looked for: the system's lock folder and the older places
 // some programs still use, as far as they exist, each once.
@@ -33,13 +47,15 @@ std::vector<std::string> lockFileNames(const std::string& device);
 
 // Looks at every lock file of `device` in `folders`. One that names a living process other than
 // this one is that process's, and is left alone: its holder is returned. One that names no
-// living process (or nothing that can be read) is stale and is removed, so that the port can be
-// taken over. Nothing when the port is free now.
+// process id at all, or cannot be read, is held by a program the tools cannot name and is left
+// alone too. Only one whose process is known to have ended is stale, and is removed so that the
+// port can be taken over. Nothing when the port is free now.
 std::optional<LockHolder> portLockHolder(const std::string& device,
                                          const std::vector<std::string>& folders);
 std::optional<LockHolder> portLockHolder(const std::string& device);
 
-// "minicom (pid 4242) is using /dev/ttyUSB0", or why a stale lock file stays.
+// "minicom (pid 4242) is using /dev/ttyUSB0", "a lock file without a process id stands at
+// /run/lock/LCK..ttyUSB0: remove it if no program uses the port", or why a stale lock file stays.
 std::string holderText(const LockHolder& holder, const std::string& device);
 
 }  // namespace vfd::link

@@ -2,6 +2,7 @@
 #include "link/port_names.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -92,17 +93,18 @@ std::optional<std::string> resolvePortNumber(int number, const PortLookup& looku
     if (number < 1 || number > kHighestPortNumber) {
         return std::nullopt;
     }
-    if (!lookup.folder.empty()) {
+    // A dead display's link is never the port, at any number: its terminal may be anybody's now.
+    const bool ended = !endedDisplayLink(number, lookup).empty();
+    if (!lookup.folder.empty() && !ended) {
         const std::string link = lookup.folder + "/COM" + std::to_string(number);
-        if (lookup.exists && lookup.exists(link) &&
-            (!lookup.linkIsLive || lookup.linkIsLive(link))) {
+        if (lookup.exists && lookup.exists(link)) {
             return link;
         }
     }
     std::string fixed = fixedDeviceName(number);
     if (fixed.empty()) {
         // No device has this number by default; the link it would have is what is missing.
-        if (lookup.folder.empty()) {
+        if (lookup.folder.empty() || ended) {
             return std::nullopt;
         }
         return lookup.folder + "/COM" + std::to_string(number);
@@ -175,15 +177,15 @@ bool deviceExists(const std::string& device) {
 #endif
 }
 
-bool portLinkIsLive(const std::string& link) {
+PortLink portLinkKind(const std::string& link) {
 #ifdef _WIN32
     (void)link;
-    return true;
+    return PortLink::Device;
 #else
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::read_symlink(link, ec);
     if (ec || !target.string().starts_with("/dev/pts/")) {
-        return true;
+        return PortLink::Device;
     }
     const std::filesystem::path path(link);
     std::string lockName = ".";
@@ -192,14 +194,32 @@ bool portLinkIsLive(const std::string& link) {
     const std::string lockPath = (path.parent_path() / lockName).string();
     const int lock = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (lock < 0) {
-        return false;  // no display ever held it
+        // A display makes its lock before its link, and removes it only after the link: with no
+        // lock file at all no display ever held the number. A lock file that is there but cannot
+        // be opened may be held all the same; nothing is written through its link.
+        return errno == ENOENT ? PortLink::ByHand : PortLink::DisplayEnded;
     }
     // The display holds its lock exclusively for as long as it runs; a lock that can be had
     // now belongs to nobody.
     const bool free = ::flock(lock, LOCK_SH | LOCK_NB) == 0;
     ::close(lock);
-    return !free;
+    return free ? PortLink::DisplayEnded : PortLink::Display;
 #endif
+}
+
+bool portLinkIsLive(const std::string& link) {
+    return portLinkKind(link) != PortLink::DisplayEnded;
+}
+
+std::string endedDisplayLink(int number, const PortLookup& lookup) {
+    if (lookup.folder.empty() || !lookup.exists || !lookup.linkIsLive) {
+        return {};
+    }
+    std::string link = lookup.folder + "/COM" + std::to_string(number);
+    if (!lookup.exists(link) || lookup.linkIsLive(link)) {
+        return {};
+    }
+    return link;
 }
 
 PortLookup systemPortLookup() {

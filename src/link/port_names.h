@@ -33,11 +33,25 @@ struct PortLookup {
     std::function<bool(const std::string& link)> linkIsLive = {};
 };
 
-// A link to a pseudo-terminal is a virtual display's, and stands for it only while that display
-// runs and holds the lock file beside the link (".COM3.lock" beside "COM3"): a display that died
-// leaves its link behind, and its terminal's number goes to the next terminal opened, which is
-// not a display. Every other link is taken as it stands.
+// What a link in the port folder stands for. The virtual display makes a lock file beside its
+// link before the link (".COM3.lock" beside "COM3") and holds it for as long as it runs; a
+// display that was killed leaves both behind, and its terminal's number goes to the next
+// terminal anyone opens (a shell, say), which is not a display.
+enum class PortLink {
+    Device,        // a link to anything but a pseudo-terminal: an adapter's, taken as it stands
+    Display,       // to a pseudo-terminal, its lock held: a running virtual display
+    DisplayEnded,  // to a pseudo-terminal, its lock there but held by nobody: a dead display's
+    ByHand,        // to a pseudo-terminal, no lock file beside it: made by hand (socat's link=)
+};
+PortLink portLinkKind(const std::string& link);
+
+// Every link but a dead display's stands for its device.
 bool portLinkIsLive(const std::string& link);
+
+// The link of port `number` when it is a dead display's: then the number stands for what it
+// would without the link (its fixed device, or nothing above Com 96), never for the link.
+// Empty otherwise.
+std::string endedDisplayLink(int number, const PortLookup& lookup);
 
 // A port folder is this user's own only when it is a real folder (not a link), owned by the user
 // and writable by nobody else: otherwise another local user could have put links into it first.
@@ -49,9 +63,10 @@ std::string portFolderDistrust(const std::string& folder);
 std::string distrustOf(const std::string& device, const PortLookup& lookup);
 
 // The device to open for what the operator chose or typed in the port list: "Com n" is port n
-// (the folder link first, unless it is stale, the fixed name otherwise); a device path is used as
-// it stands; a network port ("rfc2217://HOST:PORT", "socket://HOST:PORT") is its address.
-// Nothing for a text that is neither.
+// (the folder link first, unless a dead display left it, the fixed name otherwise); a device path
+// is used as it stands; a network port ("rfc2217://HOST:PORT", "socket://HOST:PORT") is its
+// address. Nothing for a text that is none of these, and for a number above Com 96 whose link a
+// dead display left.
 std::optional<std::string> resolvePortText(std::string_view text, const PortLookup& lookup);
 std::optional<std::string> resolvePortNumber(int number, const PortLookup& lookup);
 

@@ -218,13 +218,17 @@ HostStart PtyHost::makeLink(const HostOptions& options) {
                 "the port folder " + folder + " is not safe to use (" + why + ")"};
     }
 
-    // Each number has a lock file beside its link, held by the display that owns the number for
-    // as long as it runs. A free lock with a link to a pseudo-terminal (or to nothing) means the
-    // display that made the link died without cleaning up: the number is taken over. A link to
-    // anything else is an adapter's, and is left alone.
+    // Each number has a lock file beside its link, made before the link and held by the display
+    // that owns the number for as long as it runs. A free lock with a link to a pseudo-terminal
+    // (or to nothing) means the display that made the link died without cleaning up: the number
+    // is taken over. A link to a pseudo-terminal with no lock file beside it was made by hand
+    // (socat's link=), and a link to anything else is an adapter's: both are left alone.
     auto tryNumber = [&](int number) -> int {
         const std::string path = folder + "/COM" + std::to_string(number);
         const std::string lockPath = folder + "/.COM" + std::to_string(number) + ".lock";
+        if (!isDanglingLink(path) && link::portLinkKind(path) == link::PortLink::ByHand) {
+            return EEXIST;
+        }
         const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock < 0) {
             return errno;

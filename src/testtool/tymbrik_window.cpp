@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -673,10 +674,14 @@ void TymbrikWindow::onLoadSetting() {
     }
     fileImage_ = *read.body;
     fileName_ = path;
-    // What the record names the file by: its bytes as they were when loaded.
+    // What the record names the file by: its bytes as they were when loaded, as sha256sum gives
+    // them. Hashed as it is read: a settings file may be longer than its settings, and one of
+    // gigabytes read at once would end the program.
     QFile loaded(path);
-    fileSha256_ =
-        loaded.open(QIODevice::ReadOnly) ? records::sha256Text(loaded.readAll()) : QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    fileSha256_ = loaded.open(QIODevice::ReadOnly) && hash.addData(&loaded)
+                      ? QString::fromLatin1(hash.result().toHex())
+                      : QString();
     settingsFilePath_->setText(path);
 }
 

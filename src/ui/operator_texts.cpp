@@ -97,7 +97,8 @@ std::string textFor(const link::PortFailure& f, Tool tool) {
                    "\" is not a serial port. Choose Com 1 to Com 255, or type a device path "
                    "such as /dev/ttyUSB0 or a network port such as rfc2217://HOST:PORT.";
         case link::PortProblem::NoSuchPort:
-            return f.label + " can't be opened: there is no such port.";
+            return f.label + " can't be opened: there is no such port" +
+                   (f.detail.empty() ? std::string() : " (" + f.detail + ")") + ".";
         case link::PortProblem::BadSettings:
             return f.label + " can't be opened: the line parameters \"" + f.settingsText +
                    "\" are not valid. Write them as speed,parity,data bits,stop bits, for "

@@ -42,7 +42,11 @@ QString portIdentityText(const QString& portText, const link::PortLookup& lookup
     }
     const auto resolved = link::resolvePortText(trimmed.toStdString(), lookup);
     if (!resolved) {
-        return QStringLiteral("not a port name");
+        const auto number = link::parseComName(trimmed.toStdString());
+        const std::string ended = number ? link::endedDisplayLink(*number, lookup) : std::string();
+        return ended.empty()
+                   ? QStringLiteral("not a port name")
+                   : fromPath(ended) + QStringLiteral(": left by a virtual display that has ended");
     }
     const std::string& device = *resolved;
     const bool exists = lookup.exists ? lookup.exists(device) : link::deviceExists(device);
@@ -60,11 +64,13 @@ QString portIdentityText(const QString& portText, const link::PortLookup& lookup
     }
     const std::string& target = *behind;
 
-    // The virtual display links a pseudo-terminal into the port folder; nothing else does.
+    // A running virtual display holds the lock beside its link; a pseudo-terminal linked in by
+    // hand, or typed as a path, is only a pseudo-terminal.
     if (link::isPseudoTerminal(target)) {
-        const bool linked = !lookup.folder.empty() && device.starts_with(lookup.folder + "/");
-        return fromPath(target) + (linked ? QStringLiteral(" (virtual display)")
-                                          : QStringLiteral(" (pseudo-terminal)"));
+        const bool display = !lookup.folder.empty() && device.starts_with(lookup.folder + "/") &&
+                             link::portLinkKind(device) == link::PortLink::Display;
+        return fromPath(target) + (display ? QStringLiteral(" (virtual display)")
+                                           : QStringLiteral(" (pseudo-terminal)"));
     }
 
     QStringList parts = {fromPath(target)};

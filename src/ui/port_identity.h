@@ -22,8 +22,10 @@ using link::AdapterFactsSource;
 // path) leads to, following links, and
 // - for a serial port the system lists, what it knows of it: "/dev/ttyUSB0 · FT232R USB UART ·
 //   FTDI · A1B2C3";
-// - for a pseudo-terminal linked into the port folder, where only the virtual display puts
-//   links to pseudo-terminals: "/dev/pts/4 (virtual display)";
+// - for a pseudo-terminal linked into the port folder by a running virtual display:
+//   "/dev/pts/4 (virtual display)"; linked in by hand or typed: "/dev/pts/4 (pseudo-terminal)";
+// - for a number whose link a dead virtual display left, and no device otherwise:
+//   "/run/user/1000/vfd-ports/COM97: left by a virtual display that has ended";
 // - for nothing there, or a link whose device is gone: "/dev/ttyUSB2: no such device".
 QString portIdentityText(const QString& portText, const link::PortLookup& lookup,
                          const AdapterFactsSource& facts);

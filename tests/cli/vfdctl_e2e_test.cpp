@@ -22,6 +22,7 @@
 #include "config/message_editor.h"
 #include "link/port_names.h"
 #include "support/program_run.h"
+#include "support/pseudo_terminal.h"
 #include "support/scripted_dialogs.h"
 #include "support/sim_process.h"
 
@@ -104,6 +105,38 @@ TEST_F(Vfdctl, PortsListsTheVirtualDisplayWithItsDevice) {
     ASSERT_NE(found, ports.end());
     EXPECT_EQ(found->toObject()["device"].toString(), device.captured(1));
     EXPECT_EQ(found->toObject()["number"].toInt(), 3);
+}
+
+// A display killed on Com 97 left its link and its free lock, and its terminal is somebody
+// else's now; a terminal linked in by hand on Com 20 is a port like any other.
+TEST_F(Vfdctl, ADeadDisplaysLinkIsNeitherWrittenNorListedAndAHandMadeOneIs) {
+    namespace fs = std::filesystem;
+    const fs::path folder = link::portFolder();
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    const testing::PseudoTerminal somebodys;
+    fs::create_symlink(somebodys.device(), folder / "COM97");
+    const testing::DisplayLock left(folder, 97, testing::DisplayLock::State::Free);
+    const testing::PseudoTerminal byHand;
+    fs::create_symlink(byHand.device(), folder / "COM20");
+
+    const Ran text = vfdctl({"text", "--port", "Com 97", "HELLO97"});
+    EXPECT_EQ(text.exitCode, 3);
+    EXPECT_EQ(text.err.trimmed().toStdString(),
+              "Com 97 can't be opened: there is no such port (the link " +
+                  (folder / "COM97").string() + " was left by a virtual display that has ended).");
+    const Ran ports = vfdctl({"ports"});
+    EXPECT_EQ(ports.exitCode, 0);
+    EXPECT_FALSE(ports.out.contains(QLatin1String("Com 97"))) << ports.out.toStdString();
+    EXPECT_TRUE(
+        ports.out.contains(QRegularExpression(QStringLiteral("^Com 20 +%1 +pseudo-terminal$")
+                                                  .arg(QString::fromStdString(byHand.device())),
+                                              QRegularExpression::MultilineOption)))
+        << ports.out.toStdString();
+    EXPECT_FALSE(somebodys.heardAnything()) << "the search or the text reached somebody's terminal";
+
+    EXPECT_EQ(vfdctl({"text", "--port", "Com 20", "HI"}).exitCode, 0);
+    EXPECT_TRUE(byHand.heardAnything());
 }
 
 TEST_F(Vfdctl, DownloadsToTwoDisplaysInOneCallWithALinePerPort) {

@@ -1,6 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -68,6 +76,56 @@ TEST_F(SettingsFileTest, LongerFileKeepsItsTailWhenSavedOverAndLoadsFromItsStart
     EXPECT_TRUE(std::all_of(now.begin() + 126, now.end(), [](char c) { return c == 'x'; }));
     EXPECT_EQ(*readSettingsFile(path).body, body);
 }
+
+#ifndef _WIN32
+// A file of gigabytes behind a settings-file name, saved over with less address space than its
+// size (Zoravel's Save and `vfdctl upload` share the path): the settings go over its start, and
+// nothing reads the rest. A sparse file keeps it quick, and a child process takes the limit: on
+// top of what the test program has already mapped, which is terabytes under AddressSanitizer.
+TEST_F(SettingsFileTest, SavingOverAHugeFileWithLittleAddressSpaceWritesTheSettings) {
+    const auto path = dir_ / "huge.vfd";
+    constexpr off_t kSize = off_t{3} << 30;
+    constexpr off_t kTailAt = off_t{2} << 30;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kSize), 0);
+        ASSERT_EQ(::pwrite(fd, "tail", 4, kTailAt), 4);
+        ::close(fd);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const auto mapped =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlim_t little = mapped + (rlim_t{3} << 29);  // 1.5 GiB more
+        const rlimit limit{little, little};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(3);
+        }
+        const std::string saved = writeSettingsFile(path, sampleBody());
+        const ReadResult loaded = readSettingsFile(path);
+        ::_exit(!saved.empty() ? 1 : loaded.body == sampleBody() ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not saved, 2: not read back, 3: no limit set";
+    EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(kSize));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> start(126);
+    in.read(start.data(), 126);
+    const auto body = sampleBody();
+    EXPECT_TRUE(
+        std::equal(body.begin(), body.end(), reinterpret_cast<const std::uint8_t*>(start.data())));
+    std::string tail(4, '\0');
+    in.seekg(kTailAt);
+    in.read(tail.data(), 4);
+    EXPECT_EQ(tail, "tail");
+}
+#endif
 
 TEST_F(SettingsFileTest, ShortMissingOrFolderPathsAreErrors) {
     writeBytes(dir_ / "short.vfd", std::vector<char>(125, 0));

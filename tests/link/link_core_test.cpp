@@ -2,13 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/file.h>
-#endif
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "link/clock.h"
 #include "link/line_settings.h"
@@ -18,6 +15,9 @@
 #include "link/transfer.h"
 #include "support/fake_clock.h"
 #include "support/fake_port.h"
+#ifndef _WIN32
+#include "support/pseudo_terminal.h"
+#endif
 
 namespace vfd::link {
 namespace {
@@ -126,32 +126,87 @@ TEST(PortNames, OnlyAPortFolderOfOnesOwnIsTrusted) {
     fs::remove_all(root);
 }
 
-// A virtual display's link stands for it only while the display holds the lock beside it.
-TEST(PortNames, ALinkADisplayLeftBehindIsStale) {
+// One rule for a link in the port folder, at a number with a fixed device (Com 9) and above
+// them (Com 97) alike: a dead display's link is never opened, listed or given back as the port,
+// and the number stands for what it would without it; every other link stands as it is.
+TEST(PortNames, ALinkADeadDisplayLeftIsNeverUsedAtAnyNumber) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("vfd-stale-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::create_symlink("/dev/pts/77", folder / "COM3");
-    fs::create_symlink("/dev/ttyUSB0", folder / "COM4");
-    const std::string com3 = (folder / "COM3").string();
-    const PortLookup lookup{
-        folder.string(), [](const std::string&) { return true; }, {}, portLinkIsLive};
-    // No lock file: no display ever held it. An adapter's link is taken as it stands.
-    EXPECT_FALSE(portLinkIsLive(com3));
-    EXPECT_EQ(resolvePortNumber(3, lookup), "/dev/ttyS2");
-    EXPECT_EQ(resolvePortNumber(4, lookup), (folder / "COM4").string());
-    // A lock nobody holds: the display died.
-    const std::string lockPath = (folder / ".COM3.lock").string();
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(lock, 0);
-    EXPECT_FALSE(portLinkIsLive(com3));
-    // Held, as a running display holds it.
-    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    EXPECT_TRUE(portLinkIsLive(com3));
-    EXPECT_EQ(resolvePortNumber(3, lookup), com3);
-    ::close(lock);
-    fs::remove_all(folder);
+    using Lock = std::optional<testing::DisplayLock::State>;
+    using State = testing::DisplayLock::State;
+    struct Case {
+        const char* what;
+        int number;
+        const char* target;  // null: a pseudo-terminal of the test's own
+        Lock lock;
+        PortLink kind;
+        std::optional<std::string> resolved;  // "link": the link itself
+        bool display;                         // listed as a virtual display
+    };
+    const Case cases[] = {
+        {"a dead display's at Com 9", 9, nullptr, State::Free, PortLink::DisplayEnded, "/dev/ttyS8",
+         false},
+        {"a dead display's at Com 97", 97, nullptr, State::Free, PortLink::DisplayEnded,
+         std::nullopt, false},
+        {"a running display's at Com 9", 9, nullptr, State::Held, PortLink::Display, "link", true},
+        {"a running display's at Com 97", 97, nullptr, State::Held, PortLink::Display, "link",
+         true},
+        {"made by hand at Com 9", 9, nullptr, std::nullopt, PortLink::ByHand, "link", false},
+        {"made by hand at Com 97", 97, nullptr, std::nullopt, PortLink::ByHand, "link", false},
+        {"an adapter's at Com 97", 97, "/dev/ttyUSB0", State::Free, PortLink::Device, "link",
+         false},
+    };
+    const testing::PseudoTerminal terminal;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder =
+            fs::temp_directory_path() / ("vfd-stale-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string link = (folder / ("COM" + std::to_string(c.number))).string();
+        fs::create_symlink(c.target != nullptr ? c.target : terminal.device().c_str(), link);
+        std::optional<testing::DisplayLock> lock;
+        if (c.lock) {
+            lock.emplace(folder, c.number, *c.lock);
+        }
+        // Only the folder's links exist; /dev/ttyS8 is not plugged in.
+        const std::string prefix = folder.string() + "/";
+        const PortLookup lookup{folder.string(),
+                                [&](const std::string& path) {
+                                    std::error_code ec;
+                                    return path.starts_with(prefix) &&
+                                           fs::is_symlink(fs::symlink_status(path, ec));
+                                },
+                                {},
+                                portLinkIsLive};
+        const std::string label = "Com " + std::to_string(c.number);
+        EXPECT_EQ(portLinkKind(link), c.kind);
+        const auto expected = c.resolved == "link" ? std::optional<std::string>(link) : c.resolved;
+        EXPECT_EQ(resolvePortNumber(c.number, lookup), expected);
+        EXPECT_EQ(resolvePortText(label, lookup), expected);
+
+        const bool dead = c.kind == PortLink::DisplayEnded;
+        EXPECT_EQ(endedDisplayLink(c.number, lookup), dead ? link : "");
+        const PortChoiceResult chosen = choosePort(label, "9600,n,8,1", lookup);
+        EXPECT_EQ(chosen.choice.has_value(), expected.has_value());
+        if (!expected) {
+            EXPECT_EQ(chosen.failure.problem, PortProblem::NoSuchPort);
+            EXPECT_EQ(chosen.failure.detail,
+                      "the link " + link + " was left by a virtual display that has ended");
+            EXPECT_EQ(choosePortNumber(c.number, label, "9600,n,8,1", lookup).failure.detail,
+                      chosen.failure.detail);
+        }
+
+        FakeClock clock;
+        FakePort port(clock);
+        const PortSearch search = searchPorts(port, lookup);
+        EXPECT_EQ(search.numbers(), dead ? std::vector<int>{} : std::vector<int>{c.number});
+        EXPECT_EQ(port.openCount(), dead ? 0 : 1) << "a dead display's link was opened";
+        if (!search.found.empty()) {
+            EXPECT_EQ(search.found.front().virtualDisplay, c.display);
+        }
+        lock.reset();
+        fs::remove_all(folder);
+    }
 }
 
 #endif

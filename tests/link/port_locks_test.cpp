@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -79,6 +82,13 @@ std::string uucp(long pid) {
     return text.str() + "\n";
 }
 
+// Four bytes of binary, as old programs wrote the id.
+std::string binary(std::int32_t pid) {
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &pid, 4);
+    return bytes;
+}
+
 void write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -114,9 +124,6 @@ TEST_F(PortLocks, LockFilesAreNamedAsUucpAndQtNameThem) {
 TEST_F(PortLocks, ALiveProgramsLockIsNeverRemovedWhateverItsForm) {
     Holder holder;
     const long pid = holder.pid();
-    std::string binary(4, '\0');
-    const auto pid32 = static_cast<std::int32_t>(pid);
-    std::memcpy(binary.data(), &pid32, 4);
     struct Case {
         const char* form;
         std::string name;
@@ -125,7 +132,8 @@ TEST_F(PortLocks, ALiveProgramsLockIsNeverRemovedWhateverItsForm) {
     const Case cases[] = {
         {"UUCP text", "LCK..ttyUSB0", uucp(pid)},
         {"Qt's", "LCK..ttyUSB0", std::to_string(pid) + "\nminicom\nbench-7\n"},
-        {"binary", "LCK..ttyUSB0", binary},
+        {"digits alone, as `printf %d` writes them", "LCK..ttyUSB0", std::to_string(pid)},
+        {"binary", "LCK..ttyUSB0", binary(static_cast<std::int32_t>(pid))},
         {"a pseudo-terminal's", "LCK..pts_4", uucp(pid)},
     };
     for (const Case& c : cases) {
@@ -136,7 +144,7 @@ TEST_F(PortLocks, ALiveProgramsLockIsNeverRemovedWhateverItsForm) {
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->pid, pid);
         EXPECT_EQ(found->program, "sleep");
-        EXPECT_FALSE(found->staleButStuck);
+        EXPECT_EQ(found->holding, LockHolding::Running);
         EXPECT_EQ(holderText(*found, device),
                   "sleep (pid " + std::to_string(pid) + ") is using " + device);
         EXPECT_TRUE(fs::exists(lockFile(c.name)));
@@ -144,15 +152,50 @@ TEST_F(PortLocks, ALiveProgramsLockIsNeverRemovedWhateverItsForm) {
     }
 }
 
-TEST_F(PortLocks, AStaleLockIsTakenOverAndThisProgramsOwnIsLeftAlone) {
+// The forms minicom, cu, lockdev and Qt write, and what is no process id at all.
+TEST(LockFilePid, ReadsTheFormsTheCommonSerialProgramsWrite) {
+    struct Case {
+        std::string content;
+        std::optional<long> pid;
+    };
+    const Case cases[] = {
+        {"      4242\n", 4242},
+        {"4242\n", 4242},
+        {"4242", 4242},
+        {"1836", 1836},  // four bytes of ASCII digits, no line feed: text, not a binary id
+        {"183\n", 183},
+        {" 42 \n", 42},
+        {"0000004242\n", 4242},
+        {"4242\nminicom\nbench-7\n", 4242},
+        {"4194303\n", 4194303},
+        {binary(12345), 12345},
+        {binary(2609), 2609},  // "1\n" and two zeros: binary all the same
+        {"", std::nullopt},
+        {"\n", std::nullopt},
+        {"    \n", std::nullopt},
+        {"garbage\n", std::nullopt},
+        {"12ab\n", std::nullopt},
+        {"0\n", std::nullopt},
+        {"0000", std::nullopt},
+        {binary(0), std::nullopt},
+        {binary(-5), std::nullopt},
+        {"99999999999999999999\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lockFilePid(c.content), c.pid) << "\"" << c.content << "\"";
+    }
+}
+
+TEST_F(PortLocks, OnlyALockWhoseProgramHasEndedIsTakenOver) {
+    const pid_t ended = endedPid();
     const struct {
         const char* what;
         std::string content;
         bool removed;
     } cases[] = {
-        {"an ended program's", uucp(endedPid()), true},
-        {"nothing readable", "garbage\n", true},
-        {"empty", "", true},
+        {"an ended program's", uucp(ended), true},
+        {"an ended program's, digits alone", std::to_string(ended), true},
+        {"an ended program's, binary", binary(ended), true},
         {"this program's own", uucp(::getpid()), false},
     };
     for (const auto& c : cases) {
@@ -162,6 +205,47 @@ TEST_F(PortLocks, AStaleLockIsTakenOverAndThisProgramsOwnIsLeftAlone) {
         EXPECT_EQ(fs::exists(lockFile("LCK..ttyS0")), !c.removed);
         fs::remove(lockFile("LCK..ttyS0"));
     }
+}
+
+// A program between making its lock file and writing its id, one that writes a form we do not
+// know, or a lock the user may not read: some program may use the port. The lock stays, and the
+// operator is told where it is.
+TEST_F(PortLocks, ALockWithoutAProcessIdIsLeftAloneAndNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"empty", [](const std::string& path) { write(path, ""); }},
+        {"not a process id", [](const std::string& path) { write(path, "garbage\n"); }},
+        // Nothing that can be read, and opening it must not wait for a writer.
+        {"a named pipe",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+    };
+    const std::string path = lockFile("LCK..ttyUSB0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(path);
+        const auto found = look("/dev/ttyUSB0");
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->holding, LockHolding::NoProcessId);
+        EXPECT_EQ(holderText(*found, "/dev/ttyUSB0"),
+                  "a lock file without a process id stands at " + path +
+                      ": remove it if no program uses the port");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << "the lock was removed";
+        fs::remove(path);
+    }
+}
+
+// pid 1 runs on every system: "0001" is four ASCII digits of a live process, which the binary
+// reading took for a process id beyond any that runs, and removed.
+TEST_F(PortLocks, ALiveProcessIdAsFourAsciiDigitsKeepsThePort) {
+    write(lockFile("LCK..ttyS0"), "0001");
+    const auto found = look("/dev/ttyS0");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->pid, 1);
+    EXPECT_EQ(found->holding, LockHolding::Running);
+    EXPECT_TRUE(fs::exists(lockFile("LCK..ttyS0")));
 }
 
 // The real port adapter and the system's own lock folder, as minicom and cu use it.
@@ -182,6 +266,15 @@ TEST(PortLocksOnTheSystem, TheToolsKeepOffALockedPortAndLockThePortsTheyHold) {
               "sleep (pid " + std::to_string(holder.pid()) + ") is using " + device);
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(firstLine(lock), uucp(holder.pid()).substr(0, 10)) << "the lock must stay";
+
+    // A program that has made its lock file and not yet written its id into it.
+    write(lock, "");
+    EXPECT_EQ(port.open(), PortError::Locked);
+    EXPECT_EQ(port.errorText(), "a lock file without a process id stands at " + lock +
+                                    ": remove it if no program uses the port");
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(fs::exists(lock)) << "the lock must stay";
+    write(lock, uucp(holder.pid()));
 
     // Its program ended without removing it: the port is taken over, and locked for others
     // while it is open.

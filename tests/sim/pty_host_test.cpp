@@ -108,7 +108,8 @@ protected:
 TEST_F(PtyHostTest, LinksTheFirstFreeNumberInAPrivateFolder) {
     struct Entry {
         const char* name;
-        const char* target;  // null: a plain file
+        const char* target;     // null: a plain file
+        bool freeLock = false;  // the lock file a killed display leaves beside its link
     };
     struct Case {
         const char* what;
@@ -119,7 +120,8 @@ TEST_F(PtyHostTest, LinksTheFirstFreeNumberInAPrivateFolder) {
         {"empty folder", {}, 1},
         {"COM1 in use", {{"COM1", "/dev/null"}}, 2},
         {"COM1 left over by a display that died", {{"COM1", "/dev/pts/no-such-terminal"}}, 1},
-        {"COM1 left over, its terminal number since reused", {{"COM1", "/dev/pts/ptmx"}}, 1},
+        {"COM1 left over, its terminal number since reused", {{"COM1", "/dev/pts/ptmx", true}}, 1},
+        {"COM1 made by hand (socat's link=)", {{"COM1", "/dev/pts/ptmx"}}, 2},
         {"in use, not a link, left over",
          {{"COM1", "/dev/null"}, {"COM2", nullptr}, {"COM3", "/nonexistent"}},
          3},
@@ -135,6 +137,9 @@ TEST_F(PtyHostTest, LinksTheFirstFreeNumberInAPrivateFolder) {
                 fs::create_symlink(e.target, path);
             } else {
                 std::ofstream(path) << "not a port";
+            }
+            if (e.freeLock) {
+                std::ofstream(fs::path(folder_) / (std::string(".") + e.name + ".lock"));
             }
         }
         PtyHost host({});

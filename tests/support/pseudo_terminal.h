@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
+#include <filesystem>
 #include <string>
 
 namespace vfd::testing {
@@ -51,6 +53,26 @@ private:
     int master_ = -1;
     int holder_ = -1;
     std::string device_;
+};
+
+// The lock file beside the link COMn in a port folder: held, as a running virtual display holds
+// it, or left free, as one that was killed leaves it.
+class DisplayLock {
+public:
+    enum class State { Held, Free };
+    DisplayLock(const std::filesystem::path& folder, int number, State state = State::Held) {
+        const std::string path = (folder / (".COM" + std::to_string(number) + ".lock")).string();
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (state == State::Held) {
+            ::flock(fd_, LOCK_EX | LOCK_NB);
+        }
+    }
+    ~DisplayLock() { ::close(fd_); }
+    DisplayLock(const DisplayLock&) = delete;
+    DisplayLock& operator=(const DisplayLock&) = delete;
+
+private:
+    int fd_ = -1;
 };
 
 }  // namespace vfd::testing

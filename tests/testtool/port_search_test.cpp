@@ -196,7 +196,8 @@ TEST_F(PortSearchTest, ChoosingAPortInEitherListChoosesItInTheOther) {
         ASSERT_GE(index, 0) << entry;
         box->setCurrentIndex(index);
     };
-    auto display = [this](int n) { return adapter(n).device() + " (virtual display)"; };
+    // Linked in without a display's lock, as a person links a terminal in by hand.
+    auto display = [this](int n) { return adapter(n).device() + " (pseudo-terminal)"; };
     struct Step {
         QComboBox* list;
         const char* entry;

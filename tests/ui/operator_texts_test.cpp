@@ -74,6 +74,20 @@ TEST(OperatorTexts, EachToolExplainsAPortThatCannotBeChosen) {
     EXPECT_FALSE(good.failure);
 }
 
+#ifndef _WIN32
+// Above Com 96 a number has no device but its link; a dead display's link is not used, and the
+// operator hears why.
+TEST(OperatorTexts, ANumberWhoseLinkADeadDisplayLeftSaysSo) {
+    const link::PortLookup endedAt97{"/ports",
+                                     [](const std::string& path) { return path == "/ports/COM97"; },
+                                     {},
+                                     [](const std::string&) { return false; }};
+    EXPECT_EQ(textFor(link::choosePort("Com 97", "9600,n,8,1", endedAt97).failure, Tool::Zoravel),
+              "Com 97 can't be opened: there is no such port (the link /ports/COM97 was left by "
+              "a virtual display that has ended).");
+}
+#endif
+
 // The display's own words stay the message; what the tool saw goes beneath, naming the port and
 // the line parameters the operator can compare with the display's.
 TEST(OperatorTexts, ExchangeOutcomesKeepTheDisplaysOwnWordsAndSayWhatWasSeen) {

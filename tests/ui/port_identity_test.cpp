@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The line beside a port list that names the device behind it, on a port folder of the test's
-// own: pseudo-terminals linked in stand for the virtual display, and a scripted source stands
-// for what QSerialPortInfo knows of USB adapters.
+// own: pseudo-terminals linked in beside a held lock stand for the virtual display, and a
+// scripted source stands for what QSerialPortInfo knows of USB adapters.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -43,6 +43,7 @@ protected:
             }
             return path == display.device() || adapters.contains(path);
         };
+        l.linkIsLive = link::portLinkIsLive;
         return l;
     }
     AdapterFactsSource facts() {
@@ -72,7 +73,14 @@ protected:
 TEST_F(PortIdentityTest, NamesTheDeviceBehindWhatIsChosenOrTyped) {
     const std::string pts = display.device();
     link(4, pts);
-    link(6, "/dev/pts/999999");  // a virtual display that ended without removing its link
+    const testing::DisplayLock running(folder.path(), 4);
+    link(6, "/dev/pts/999999");  // made by hand, and its terminal closed since
+    link(7, pts);                // made by hand: socat's link=
+    // Virtual displays that were killed: their links and free locks are left.
+    link(8, pts);
+    const testing::DisplayLock dead8(folder.path(), 8, testing::DisplayLock::State::Free);
+    link(97, pts);
+    const testing::DisplayLock dead97(folder.path(), 97, testing::DisplayLock::State::Free);
     // An adapter given a fixed number through its /dev/serial/by-id name, as the README shows.
     const fs::path byId = folder / "usb-Example_USB_Serial_A1B2C3-if00-port0";
     std::ofstream(byId).put('\n');
@@ -91,6 +99,10 @@ TEST_F(PortIdentityTest, NamesTheDeviceBehindWhatIsChosenOrTyped) {
         {"Com 4", QString::fromStdString(pts) + " (virtual display)"},
         {QString::fromStdString(pts), QString::fromStdString(pts) + " (pseudo-terminal)"},
         {"Com 6", "/dev/pts/999999: no such device"},
+        {"Com 7", QString::fromStdString(pts) + " (pseudo-terminal)"},
+        {"Com 8", "/dev/ttyS7: no such device"},
+        {"Com 97", QString::fromStdString((folder / "COM97").string()) +
+                       ": left by a virtual display that has ended"},
         {"Com 9", "/dev/ttyS8: no such device"},
         {"Com 33", "/dev/ttyUSB0" + dot + "FT232R USB UART" + dot + "FTDI" + dot + "A1B2C3"},
         {"com34", "/dev/ttyUSB1" + dot + "0042"},
@@ -113,6 +125,7 @@ TEST_F(PortIdentityTest, NamesTheDeviceBehindWhatIsChosenOrTyped) {
 
 TEST_F(PortIdentityTest, FollowsTheListsSelectionAndLooksAgainWhenTheWindowIsActivated) {
     link(3, display.device());
+    const testing::DisplayLock running(folder.path(), 3);
     adapters["/dev/ttyS1"] = {};
     list->setCurrentIndex(2);
     EXPECT_EQ(line->text().toStdString(), display.device() + " (virtual display)");
