@@ -13,11 +13,14 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "device/option_lists.h"
 #include "link/port_names.h"
@@ -25,6 +28,7 @@
 #include "sim/quit_signals.h"
 #include "sim/terminal_view.h"
 #include "sim/vfd_view.h"
+#include "ui/program_options.h"
 
 namespace {
 
@@ -34,29 +38,6 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoPort = 1;
 constexpr int kLongestDelayMs = 600000;
 constexpr int kLargestCount = 1 << 20;
-
-// No window is wanted when running headless or only printing the help or the version, and then
-// no display server is needed either.
-bool wantsNoWindow(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option :
-             {"--headless", "--help", "-h", "-?", "--help-all", "--version", "-v"}) {
-            if (std::strcmp(argv[i], option) == 0) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool wantsHeadless(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 [[noreturn]] void usageError(const QString& message) {
     std::cerr << "vfdsim: " << message.toStdString() << '\n';
@@ -106,66 +87,66 @@ QString runningNote(const Firmware& firmware) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool headless = wantsHeadless(argc, argv);
+    const bool headless = vfd::ui::hasFlag(argc, argv, "headless");
+    QCoreApplication::setApplicationName(QStringLiteral("vfdsim"));
+    const QString defaultState = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                 QStringLiteral("/display.vfd");
+    const std::string stateHelp =
+        "Keep the display's stored settings in FILE (default " + defaultState.toStdString() + ").";
+    // Every option vfdsim takes, one row each: --help, the check of the command line and the
+    // parser below are all made from this table.
+    std::vector<vfd::ui::Option> table = {
+        {"port", "N", "Take port number N (default: the first free)."},
+        {"state", "FILE", stateHelp},
+        {"headless", {}, "No window; show the display on stdout."},
+        {"serial", "TEXT", "Serial number to answer (default VD000001)."},
+        {"serial-hex", "HEX",
+         "Serial number to answer as hex bytes, control bytes and 00 included."},
+        {"pid", "TEXT", "Product identity to answer (default PID:3524)."},
+        {"date", "YYYY-MM-DD",
+         "The display's own date for the download check (default: agree with the tool)."},
+        {"reply-delay", "MS", "Answer every request MS late."},
+        {"wrong-check", {}, "Answer a download with a wrong check."},
+        {"no-reply", {}, "Answer nothing."},
+        {"short-reply", "N", "Send only the first N bytes of replies."},
+        {"garble", {}, "Flip bits in every reply byte."},
+        {"extra-bytes", "N", "Add N stray bytes to every reply."},
+        {"bad-marker", {}, "Start upload replies with a bad marker."},
+        {"garble-settings", {}, "Flip bits in the settings of upload replies, the marker intact."},
+        {"no-serial", {}, "Do not answer the serial-number query."},
+        {"hang-up-after", "N", "Drop the line after receiving N bytes."},
+        {"faults-only-on", "KIND",
+         "Apply the reply faults only to KIND: check, upload, identity or serial."},
+    };
+    // Headless there is no window, and Qt's window options are no options of this run.
+    if (const auto done = vfd::ui::answerCommandLine(
+            argc, argv,
+            {"vfdsim",
+             "A two-line VFD customer display on a pseudo-terminal, linked as COMn in the port "
+             "folder.",
+             VFD_VERSION,
+             table,
+             {},
+             !headless})) {
+        return *done;
+    }
     // Without a window there is no need for a display server.
     std::unique_ptr<QCoreApplication> app;
-    if (wantsNoWindow(argc, argv)) {
+    if (headless) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
         app = std::make_unique<QApplication>(argc, argv);
     }
-    QCoreApplication::setApplicationName(QStringLiteral("vfdsim"));
-
-    const QString defaultState = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                                 QStringLiteral("/display.vfd");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A two-line VFD customer display on a pseudo-terminal, linked as COMn in the port "
-        "folder."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("port"), QStringLiteral("Take port number N (default: the first free)."),
-         QStringLiteral("N")},
-        {QStringLiteral("state"),
-         QStringLiteral("Keep the display's stored settings in FILE (default %1).")
-             .arg(defaultState),
-         QStringLiteral("FILE")},
-        {QStringLiteral("headless"), QStringLiteral("No window; show the display on stdout.")},
-        {QStringLiteral("serial"), QStringLiteral("Serial number to answer (default VD000001)."),
-         QStringLiteral("TEXT")},
-        {QStringLiteral("serial-hex"),
-         QStringLiteral("Serial number to answer as hex bytes, control bytes and 00 included."),
-         QStringLiteral("HEX")},
-        {QStringLiteral("pid"), QStringLiteral("Product identity to answer (default PID:3524)."),
-         QStringLiteral("TEXT")},
-        {QStringLiteral("date"),
-         QStringLiteral("The display's own date for the download check (default: agree with "
-                        "the tool)."),
-         QStringLiteral("YYYY-MM-DD")},
-        {QStringLiteral("reply-delay"), QStringLiteral("Answer every request MS late."),
-         QStringLiteral("MS")},
-        {QStringLiteral("wrong-check"), QStringLiteral("Answer a download with a wrong check.")},
-        {QStringLiteral("no-reply"), QStringLiteral("Answer nothing.")},
-        {QStringLiteral("short-reply"), QStringLiteral("Send only the first N bytes of replies."),
-         QStringLiteral("N")},
-        {QStringLiteral("garble"), QStringLiteral("Flip bits in every reply byte.")},
-        {QStringLiteral("extra-bytes"), QStringLiteral("Add N stray bytes to every reply."),
-         QStringLiteral("N")},
-        {QStringLiteral("bad-marker"), QStringLiteral("Start upload replies with a bad marker.")},
-        {QStringLiteral("garble-settings"),
-         QStringLiteral("Flip bits in the settings of upload replies, the marker intact.")},
-        {QStringLiteral("no-serial"), QStringLiteral("Do not answer the serial-number query.")},
-        {QStringLiteral("hang-up-after"), QStringLiteral("Drop the line after receiving N bytes."),
-         QStringLiteral("N")},
-        {QStringLiteral("faults-only-on"),
-         QStringLiteral("Apply the reply faults only to KIND: check, upload, identity or serial."),
-         QStringLiteral("KIND")},
-    });
-    parser.process(*app);
-    if (!parser.positionalArguments().isEmpty()) {
-        usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
+    for (const vfd::ui::Option& option : table) {
+        parser.addOption({QString::fromUtf8(option.name.data(), std::ssize(option.name)),
+                          QString::fromUtf8(option.help.data(), std::ssize(option.help)),
+                          QString::fromUtf8(option.value.data(), std::ssize(option.value))});
     }
+    // The command line was checked against the table above; what QApplication did not take
+    // out of it (-geometry on a platform other than X11) is Qt's and left alone.
+    parser.parse(QCoreApplication::arguments());
 
     FirmwareOptions options;
     if (parser.isSet(QStringLiteral("serial"))) {

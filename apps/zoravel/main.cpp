@@ -5,6 +5,16 @@
 #include "config/config_window.h"
 #include "ui/program_options.h"
 
+namespace {
+
+// Every option zoravel takes: --help and the check of the command line are made from this table.
+constexpr vfd::ui::Option kOptions[] = {
+    {"port", "PORT",
+     "The port the window starts with, \"Com n\" or a device path (default: Com 1)."},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (const auto done = vfd::ui::answerCommandLine(
             argc, argv,
@@ -12,9 +22,7 @@ int main(int argc, char** argv) {
              "The configuration tool for two-line VFD customer displays: edits everything a "
              "display stores, downloads it into a display over a serial port, reads it back, and "
              "saves and loads it as a .vfd file.",
-             VFD_VERSION,
-             "  --port PORT    The port the window starts with, \"Com n\" or a device path\n"
-             "                 (default: Com 1).\n"})) {
+             VFD_VERSION, kOptions})) {
         return *done;
     }
     QApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include "cli/display_text.h"
 #include "cli/settings_edit.h"
 #include "cli/settings_view.h"
+#include "cli/text_commands.h"
 #include "device/protocol.h"
 #include "device/settings_file.h"
 #include "file/save_file.h"
@@ -182,7 +183,10 @@ Json differencesJson(const std::vector<FieldDifference>& found, const char* firs
     Json list = Json::array();
     for (const auto& d : found) {
         Json entry = Json::object();
-        entry.set("field", d.caption).set(first, d.first).set(second, d.second);
+        entry.set("field", d.caption)
+            .set("key", d.key)
+            .set(first, d.firstValue)
+            .set(second, d.secondValue);
         list.push(std::move(entry));
     }
     return list;
@@ -386,40 +390,50 @@ Report runQuery(const Invocation& inv, Environment& env, bool identity) {
     return report;
 }
 
-// The bytes that put one or two lines on the display, each line from its start.
-std::vector<std::uint8_t> textCommands(TextEmulation emulation,
-                                       const std::vector<std::vector<std::uint8_t>>& lines) {
-    std::vector<std::uint8_t> out(device::kInitialise.begin(), device::kInitialise.end());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (emulation == TextEmulation::Cd5220) {
-            out.insert(out.end(), {device::kEsc, device::kLineCommand,
-                                   i == 0 ? device::kUpperRow : device::kLowerRow});
-            out.insert(out.end(), lines[i].begin(), lines[i].end());
-            out.push_back(device::kCr);
-        } else {
-            if (i > 0) {
-                out.insert(out.end(), {device::kUs, device::kCursorCommand, 1, 2});
-            }
-            out.insert(out.end(), lines[i].begin(), lines[i].end());
-        }
-    }
-    return out;
-}
-
 Report runText(const Invocation& inv, Environment& env) {
     Report report;
     const std::string& portText = inv.ports.front();
     report.json.set("command", "text").set("port", portText);
+    device::Emulation emulation = inv.emulation.value_or(device::kFactoryEmulation);
+    int set = inv.characterSet.value_or(device::kCharList.defaultPosition);
+    if (!inv.emulation) {
+        // Each emulation has its own commands for the second row: the display is asked which
+        // it holds before anything is sent, so that two lines land on two rows.
+        const OpenedPort opened = openNamedPort(env, portText, inv.line);
+        if (!opened.choice) {
+            fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
+            return report;
+        }
+        const auto held = link::uploadSettings(env.port, env.clock);
+        if (held.outcome != link::UploadOutcome::Received) {
+            ui::Words words =
+                ui::wordsFor(held, {opened.choice->label, inv.line}, ui::UploadUse::Text);
+            words.detail += std::string(words.detail.empty() ? "" : "\n") +
+                            "text asks the display which command set it holds before it sends; "
+                            "--emulation (with --charset) sends without asking.";
+            fail(report, exitCodeFor(held.outcome), std::move(words));
+            return report;
+        }
+        const SettingsImage image(held.reply);
+        emulation = device::emulationOf(image.at(device::image_index::kCommand));
+        if (!inv.characterSet && device::kCharList.has(image.at(device::image_index::kCharSet))) {
+            set = image.at(device::image_index::kCharSet);
+        }
+    }
+    report.json
+        .set("emulation", listValueJson(device::kCommandList, SettingsImage::toByte(emulation)))
+        .set("characterSet", listValueJson(device::kCharList, set))
+        .set("askedTheDisplay", !inv.emulation);
+
     std::vector<std::vector<std::uint8_t>> lines;
     for (const std::string& line : inv.lines) {
-        const EncodedText encoded = encodeForDisplay(line, inv.characterSet);
+        const EncodedText encoded = encodeForDisplay(line, set);
         if (!encoded.error.empty()) {
-            fail(
-                report, ExitCode::Usage,
-                {"\"" + line + "\" cannot be shown: " + encoded.error + " (\"" +
-                     std::string(device::kCharEntries[static_cast<std::size_t>(inv.characterSet)]) +
-                     "\"; choose the display's set with --charset)",
-                 {}});
+            fail(report, ExitCode::Usage,
+                 {"\"" + line + "\" cannot be shown: " + encoded.error + " (\"" +
+                      std::string(device::kCharEntries[static_cast<std::size_t>(set)]) +
+                      "\"; choose the display's set with --charset)",
+                  {}});
             return report;
         }
         if (static_cast<int>(encoded.codes.size()) > device::kDisplayColumns) {
@@ -436,7 +450,7 @@ Report runText(const Invocation& inv, Environment& env) {
         fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
         return report;
     }
-    const auto bytes = textCommands(inv.emulation, lines);
+    const auto bytes = textCommands(emulation, lines);
     if (link::writeBlock(env.port, env.clock, bytesOf(bytes)) != link::LineStatus::Ok) {
         const std::string why = env.port.errorText();
         env.port.close();
@@ -581,10 +595,10 @@ Report run(const Invocation& inv, Environment& env) {
     return report;
 }
 
-Report usageReport(const std::string& error) {
+Report usageReport(const std::string& error, const std::string& usage) {
     Report report;
     report.json.set("command", nullptr);
-    fail(report, ExitCode::Usage, {"vfdctl: " + error, {}});
+    fail(report, ExitCode::Usage, {"vfdctl: " + error, usage});
     finish(report);
     return report;
 }
