@@ -84,6 +84,33 @@ ui::Words portWords(const link::PortFailure& failure) {
     return {ui::textFor(failure, ui::Tool::Zoravel), {}};
 }
 
+struct HeldSettings {
+    SettingsImage image;
+    std::string label;  // the port as the messages name it
+};
+
+// What the display on the port holds, read with an upload; nothing when it cannot be read, and
+// then the failure is in `report`, with `more` beneath what the upload's words say.
+std::optional<HeldSettings> readDisplay(Report& report, Environment& env,
+                                        const std::string& portText, const std::string& line,
+                                        ui::UploadUse use, std::string_view more = {}) {
+    const OpenedPort opened = openNamedPort(env, portText, line);
+    if (!opened.choice) {
+        fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
+        return std::nullopt;
+    }
+    const auto reply = link::uploadSettings(env.port, env.clock);
+    if (reply.outcome != link::UploadOutcome::Received) {
+        ui::Words words = ui::wordsFor(reply, {opened.choice->label, line}, use);
+        if (!more.empty()) {
+            words.detail.append(words.detail.empty() ? "" : "\n").append(more);
+        }
+        fail(report, exitCodeFor(reply.outcome), std::move(words));
+        return std::nullopt;
+    }
+    return HeldSettings{SettingsImage(reply.reply), opened.choice->label};
+}
+
 // The settings file a download or a make starts from, checked as Load checks it.
 std::optional<device::BodyBytes> loadFile(Report& report, const std::string& path) {
     const auto read = file::loadSettingsFile(path);
@@ -287,19 +314,12 @@ Report runDiff(const Invocation& inv, Environment& env) {
     } else {
         const std::string& portText = inv.ports.front();
         report.json.set("port", portText);
-        const OpenedPort opened = openNamedPort(env, portText, inv.line);
-        if (!opened.choice) {
-            fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
+        auto held = readDisplay(report, env, portText, inv.line, ui::UploadUse::Compare);
+        if (!held) {
             return report;
         }
-        const auto reply = link::uploadSettings(env.port, env.clock);
-        if (reply.outcome != link::UploadOutcome::Received) {
-            fail(report, exitCodeFor(reply.outcome),
-                 ui::wordsFor(reply, {opened.choice->label, inv.line}, ui::UploadUse::Compare));
-            return report;
-        }
-        second = SettingsImage(reply.reply);
-        secondName = opened.choice->label;
+        second = held->image;
+        secondName = std::move(held->label);
     }
     const std::vector<FieldDifference> found = differences(first, second);
     const std::size_t width = std::max(inv.file.size(), secondName.size());
@@ -399,22 +419,14 @@ Report runText(const Invocation& inv, Environment& env) {
     if (!inv.emulation) {
         // Each emulation has its own commands for the second row: the display is asked which
         // it holds before anything is sent, so that two lines land on two rows.
-        const OpenedPort opened = openNamedPort(env, portText, inv.line);
-        if (!opened.choice) {
-            fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
+        const auto held = readDisplay(report, env, portText, inv.line, ui::UploadUse::Text,
+                                      "text asks the display which command set it holds before "
+                                      "it sends; --emulation (with --charset) sends without "
+                                      "asking.");
+        if (!held) {
             return report;
         }
-        const auto held = link::uploadSettings(env.port, env.clock);
-        if (held.outcome != link::UploadOutcome::Received) {
-            ui::Words words =
-                ui::wordsFor(held, {opened.choice->label, inv.line}, ui::UploadUse::Text);
-            words.detail += std::string(words.detail.empty() ? "" : "\n") +
-                            "text asks the display which command set it holds before it sends; "
-                            "--emulation (with --charset) sends without asking.";
-            fail(report, exitCodeFor(held.outcome), std::move(words));
-            return report;
-        }
-        const SettingsImage image(held.reply);
+        const SettingsImage& image = held->image;
         emulation = device::emulationOf(image.at(device::image_index::kCommand));
         if (!inv.characterSet && device::kCharList.has(image.at(device::image_index::kCharSet))) {
             set = image.at(device::image_index::kCharSet);
