@@ -88,16 +88,14 @@ for app in zoravel tymbrik vfdsim vfdctl; do
 done
 
 # vfdsim's page describes every option its --help lists, in its OPTIONS section. The options are read from the source, so
-# no build is needed: each is an entry {QStringLiteral("name"), ...} of its option list.
-# The fault switches are entries {"name", ...} of their own table in src/sim/fault_switches.cpp.
-options=$({
-  grep -o '{QStringLiteral("[a-z-]*")' "$root/apps/vfdsim/main.cpp" | sed 's/.*("\(.*\)")/\1/'
-  grep -o '^ *{"[a-z-]*", "' "$root/src/sim/fault_switches.cpp" | sed 's/^ *{"\([a-z-]*\)".*/\1/'
-} | sort -u)
+# no build is needed: each is a row {"name", ...} of its table of options, and the fault switches
+# are rows {"name", ...} of their own table in src/sim/fault_switches.cpp.
+options=$(grep -h -o -E '^ *\{"[a-z0-9-]*", ("|\{\})' "$root/apps/vfdsim/main.cpp" \
+  "$root/src/sim/fault_switches.cpp" | sed -E 's/.*\{"([a-z0-9-]*)".*/\1/' | sort -u)
 text=$(LC_ALL=C MANWIDTH=200 man -l "$data/man/vfdsim.1" 2>/dev/null | col -b |
   awk '/^OPTIONS/ { on = 1; next } /^[A-Z]/ { on = 0 } on')
 missing=()
-for o in $options help help-all; do
+for o in $options help version; do
   grep -q -E -- "--$o([^a-z-]|\$)" <<<"$text" || missing+=("--$o")
 done
 if [ -z "$options" ]; then

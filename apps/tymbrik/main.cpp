@@ -14,40 +14,43 @@
 
 namespace {
 
-constexpr const char* kOptionsHelp =
-    "  --station NAME           The station's name in its records (default: this\n"
-    "                           computer's name).\n"
-    "  --line-database CONNINFO Send the records on to the line's PostgreSQL database,\n"
-    "                           e.g. \"host=db.line dbname=production user=station3\".\n"
-    "                           The password comes from PGPASSWORD or a pgpass file.\n"
-    "  --records PATH           The station's records file (default: the user's data\n"
-    "                           folder).\n"
-    "  --operator NAME          Who tests, for the field \"Operator\" and every record\n"
-    "                           (default: whoever was named there last).\n"
-    "  --port PORT              The port to test on: \"Com n\" when the port search\n"
-    "                           found it, or a network port rfc2217://HOST:PORT or\n"
-    "                           socket://HOST:PORT (default: the first port found).\n"
-    "  --trace FILE             Write every exchange on the port to FILE: time stamps\n"
-    "                           and the bytes each way in hexadecimal.\n"
-    "  --export-csv FILE        Write the station's records as CSV and exit.\n"
-    "  --export-jsonl FILE      The same as JSON Lines: one record a line.\n"
-    "  --summary                Print the yield figures and exit: units tested, first-pass\n"
-    "                           and final yield, retests, the failing steps, by hour;\n"
-    "                           with --line-database, the whole line's (a reader's role).\n"
-    "  --json                   The summary as one JSON object.\n"
-    "  --from WHEN --to WHEN    The range of an export or a summary: a day (2026-12-11)\n"
-    "                           or a moment (2026-12-11T06:00), local time; a day as --to\n"
-    "                           runs to its end. --from alone runs to the end of today;\n"
-    "                           neither is today.\n"
-    "  --search TEXT            Export only the records whose serial number or unit\n"
-    "                           label holds TEXT.\n"
-    "  --line-database-setup CONNINFO\n"
-    "                           As the line database's administrator: make (or bring up\n"
-    "                           to date) the records table and the roles vfd_station and\n"
-    "                           vfd_reader, and exit.\n"
-    "  --send                   Send the records that wait to --line-database and exit:\n"
-    "                           0 all arrived, 3 some still wait, 4 the server refused\n"
-    "                           some (they are set aside).\n";
+// Every option tymbrik takes, one row each: --help and the check of the command line are made
+// from this table, so an option that is not here is refused.
+constexpr vfd::ui::Option kOptions[] = {
+    {"station", "NAME", "The station's name in its records (default: this computer's name)."},
+    {"line-database", "CONNINFO",
+     "Send the records on to the line's PostgreSQL database, e.g. \"host=db.line "
+     "dbname=production user=station3\". The password comes from PGPASSWORD or a pgpass file."},
+    {"records", "PATH", "The station's records file (default: the user's data folder)."},
+    {"operator", "NAME",
+     "Who tests, for the field \"Operator\" and every record (default: whoever was named there "
+     "last)."},
+    {"port", "PORT",
+     "The port to test on: \"Com n\" when the port search found it, or a network port "
+     "rfc2217://HOST:PORT or socket://HOST:PORT (default: the first port found)."},
+    {"trace", "FILE",
+     "Write every exchange on the port to FILE: time stamps and the bytes each way in "
+     "hexadecimal."},
+    {"export-csv", "FILE", "Write the station's records as CSV and exit."},
+    {"export-jsonl", "FILE", "The same as JSON Lines: one record a line."},
+    {"summary",
+     {},
+     "Print the yield figures and exit: units tested, first-pass and final yield, retests, the "
+     "failing steps, by hour; with --line-database, the whole line's (a reader's role)."},
+    {"json", {}, "The summary as one JSON object."},
+    {"from", "WHEN",
+     "The start of an export or a summary: a day (2026-12-11) or a moment (2026-12-11T06:00), "
+     "local time. --from alone runs to the end of today; neither --from nor --to is today."},
+    {"to", "WHEN", "The end of an export or a summary, written as --from; a day runs to its end."},
+    {"search", "TEXT", "Export only the records whose serial number or unit label holds TEXT."},
+    {"line-database-setup", "CONNINFO",
+     "As the line database's administrator: make (or bring up to date) the records table and "
+     "the roles vfd_station and vfd_reader, and exit."},
+    {"send",
+     {},
+     "Send the records that wait to --line-database and exit: 0 all arrived, 3 some still wait, "
+     "4 the server refused some (they are set aside)."},
+};
 
 QString text(const std::optional<std::string>& value) {
     return value ? QString::fromLocal8Bit(value->c_str()) : QString();
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
             {"tymbrik",
              "The production-line test tool for two-line VFD customer displays: finds serial "
              "ports, shows code-page ranges on a display and runs a scripted screen test.",
-             VFD_VERSION, kOptionsHelp})) {
+             VFD_VERSION, kOptions})) {
         return *done;
     }
     const auto option = [&](const char* name) {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vfdctl: the display's exchanges and its settings files from a shell or a script. Qt Core and
 // Qt Serial Port only: no window, no display server.
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +21,7 @@
 #include "link/qt/network_port.h"
 #include "link/qt/qt_clock.h"
 #include "link/trace.h"
+#include "ui/program_options.h"
 
 namespace {
 
@@ -82,11 +83,56 @@ std::string toStd(const QString& text) {
     return text.toStdString();
 }
 
+// Every option vfdctl takes, one row each: --help and the check of the command line are made
+// from this table; which command takes which option, cli::checkArguments says.
+constexpr vfd::ui::Option kOptions[] = {
+    {"json", {}, "Print one JSON object instead of text."},
+    {"verify", {}, "download: read each display back after its download and compare."},
+    {"port", "PORT",
+     "The display's port: \"Com n\", a device path, or a network port rfc2217://HOST:PORT or "
+     "socket://HOST:PORT (download: repeat it for several displays)."},
+    {"line", "PARAMETERS",
+     "Line parameters speed,parity,data bits,stop bits (default 9600,n,8,1)."},
+    {"emulation", "NAME",
+     "text: the display's command set, an entry of \"Command Mode\" such as epson or cd5220 "
+     "(default: the one the display holds, read from it first)."},
+    {"charset", "SET",
+     "text: the display's character set, an entry of \"Character Type\" (default: the one the "
+     "display holds, read from it first; with --emulation, USA/Europe)."},
+    {"from", "FILE",
+     "make: start from this settings file instead of the configuration window's defaults."},
+    {"set", "KEY=VALUE", "make: set a list or a scroll box (repeatable)."},
+    {"message1", "TEXT", "make: welcome message 1 as text, at most 20 characters."},
+    {"message2", "TEXT", "make: welcome message 2 as text, at most 40 characters."},
+    {"message1-hex", "HEX", "make: welcome message 1 as hexadecimal bytes (\"2A 2A 20\")."},
+    {"message2-hex", "HEX", "make: welcome message 2 as hexadecimal bytes."},
+    {"udc", "N:CODE:COLUMNS",
+     "make: user-defined character N (1 to 9): its code and five dot columns in hexadecimal, "
+     "bit 0 the top row, e.g. 1:41:7E0909097E (repeatable)."},
+    {"trace", "FILE",
+     "Write every exchange on the port to FILE: time stamps and the bytes each way in "
+     "hexadecimal."},
+    {"output", "FILE", "make: the settings file to write.", 'o'},
+};
+
+constexpr vfd::ui::ProgramFacts kFacts{
+    "vfdctl",
+    "Downloads, reads back, identifies and decodes two-line VFD customer displays and their "
+    ".vfd settings files, without a window.",
+    VFD_VERSION,
+    kOptions,
+    "command [arguments]",
+    false};
+
 std::string extraHelp() {
     std::string keys;
     for (const auto& s : vfd::cli::kListSettings) {
+        std::string values;
+        for (int i = 0; i < s.list->size(); ++i) {
+            values += std::string(i == 0 ? "" : ", ") + std::string(s.list->key(i));
+        }
         keys += "  " + std::string(s.key) + std::string(12 - s.key.size(), ' ') + "\"" +
-                std::string(s.list->caption) + "\"\n";
+                std::string(s.list->caption) + "\"\n" + vfd::ui::wrapText(values, 14);
     }
     for (const auto& m : vfd::cli::kMessageFields) {
         keys += "  " + std::string(m.scrollKey) + std::string(12 - m.scrollKey.size(), ' ') + "\"" +
@@ -97,18 +143,16 @@ std::string extraHelp() {
            "on\n"
            "the network: rfc2217://HOST:PORT (RFC 2217, the line parameters sent along) or\n"
            "socket://HOST:PORT (raw TCP, the server's own line parameters).\n"
-           "\nKeys of make --set (the value is an entry of the list, as the configuration\n"
-           "window shows it; \"(Default)\" may be left out):\n" +
+           "\n" +
+           vfd::ui::wrapText(
+               "Keys of make --set, and the values they take. A value is an entry of the list as "
+               "the configuration window shows it, or its key as listed here and given by "
+               "--json; case does not matter, \"(Default)\" may be left out, and the usual "
+               "spellings are taken too (USA/Europe for \"USA/Eurpope\", LATVIAN for "
+               "\"LATIVAIN\"). --emulation and --charset take the same values.") +
            keys + "\nExit status:\n" + vfd::cli::exitCodeTable() +
            "\nOn failure the tools' own message, and beneath it what was seen, go to standard "
            "error.\n";
-}
-
-std::optional<std::string> valueOf(const QCommandLineParser& parser, const QString& name) {
-    if (!parser.isSet(name)) {
-        return std::nullopt;
-    }
-    return toStd(parser.value(name));
 }
 
 int finish(const Report& report, bool json) {
@@ -135,142 +179,69 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("vfdctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VFD_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Downloads, reads back, identifies and decodes two-line VFD customer displays and\n"
-        "their .vfd settings files, without a window."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Displays version information."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("Print one JSON object instead of text."));
-    const QCommandLineOption verify(
-        QStringLiteral("verify"),
-        QStringLiteral("download: read each display back after its download and compare."));
-    const QCommandLineOption port(
-        QStringLiteral("port"),
-        QStringLiteral("The display's port: \"Com n\", a device path, or a network port "
-                       "rfc2217://HOST:PORT or socket://HOST:PORT (download: repeat it for "
-                       "several displays)."),
-        QStringLiteral("PORT"));
-    const QCommandLineOption line(
-        QStringLiteral("line"),
-        QStringLiteral("Line parameters speed,parity,data bits,stop bits (default 9600,n,8,1)."),
-        QStringLiteral("PARAMETERS"));
-    const QCommandLineOption emulation(
-        QStringLiteral("emulation"),
-        QStringLiteral("text: the display's command set, epson (default) or cd5220."),
-        QStringLiteral("NAME"));
-    const QCommandLineOption charset(
-        QStringLiteral("charset"),
-        QStringLiteral("text: the display's character set, an entry of \"Character Type\" "
-                       "(default USA/Eurpope)."),
-        QStringLiteral("SET"));
-    const QCommandLineOption from(QStringLiteral("from"),
-                                  QStringLiteral("make: start from this settings file instead "
-                                                 "of the configuration window's defaults."),
-                                  QStringLiteral("FILE"));
-    const QCommandLineOption set(QStringLiteral("set"),
-                                 QStringLiteral("make: set a list or a scroll box (repeatable)."),
-                                 QStringLiteral("KEY=VALUE"));
-    const QCommandLineOption message1(
-        QStringLiteral("message1"),
-        QStringLiteral("make: welcome message 1 as text, at most 20 characters."),
-        QStringLiteral("TEXT"));
-    const QCommandLineOption message2(
-        QStringLiteral("message2"),
-        QStringLiteral("make: welcome message 2 as text, at most 40 characters."),
-        QStringLiteral("TEXT"));
-    const QCommandLineOption message1Hex(
-        QStringLiteral("message1-hex"),
-        QStringLiteral("make: welcome message 1 as hexadecimal bytes (\"2A 2A 20\")."),
-        QStringLiteral("HEX"));
-    const QCommandLineOption message2Hex(
-        QStringLiteral("message2-hex"),
-        QStringLiteral("make: welcome message 2 as hexadecimal bytes."), QStringLiteral("HEX"));
-    const QCommandLineOption udc(
-        QStringLiteral("udc"),
-        QStringLiteral("make: user-defined character N (1 to 9): its code and five dot columns "
-                       "in hexadecimal, bit 0 the top row, e.g. 1:41:7E0909097E (repeatable)."),
-        QStringLiteral("N:CODE:COLUMNS"));
-    const QCommandLineOption trace(
-        QStringLiteral("trace"),
-        QStringLiteral("Write every exchange on the port to FILE: time stamps and the bytes "
-                       "each way in hexadecimal."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("make: the settings file to write."),
-                                    QStringLiteral("FILE"));
-    for (const auto* option :
-         {&help, &version, &json, &verify, &port, &line, &emulation, &charset, &from, &set,
-          &message1, &message2, &message1Hex, &message2Hex, &udc, &trace, &output}) {
-        parser.addOption(*option);
+    std::vector<std::string> words;
+    for (const QString& word : QCoreApplication::arguments().mid(1)) {
+        words.push_back(toStd(word));
     }
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("ports, download, upload, identify, serial, "
-                                                "text, show, make or diff (see Commands)."),
-                                 QStringLiteral("command [arguments]"));
-
-    const bool wantsJson = QCoreApplication::arguments().contains(QStringLiteral("--json"));
-    if (!parser.parse(QCoreApplication::arguments())) {
-        return finish(vfd::cli::usageReport(toStd(parser.errorText())), wantsJson);
-    }
-    if (parser.isSet(help)) {
-        write(stdout, toStd(parser.helpText()) + extraHelp());
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        write(stdout, "vfdctl " VFD_VERSION "\n");
-        return 0;
+    const vfd::ui::CommandLine line = vfd::ui::readCommandLine(words, kFacts);
+    const std::string usage =
+        vfd::ui::usageText(kFacts) + "vfdctl --help lists the commands and what each option does.";
+    switch (line.answer) {
+        case vfd::ui::CommandLine::Answer::Help:
+            write(stdout, vfd::ui::helpText(kFacts) + extraHelp());
+            return 0;
+        case vfd::ui::CommandLine::Answer::Version:
+            write(stdout, "vfdctl " VFD_VERSION "\n");
+            return 0;
+        case vfd::ui::CommandLine::Answer::Refuse:
+            return finish(vfd::cli::usageReport(line.problem, usage),
+                          std::find(words.begin(), words.end(), "--json") != words.end());
+        case vfd::ui::CommandLine::Answer::Run:
+            break;
     }
 
     Arguments arguments;
-    for (const QString& p : parser.positionalArguments()) {
-        arguments.positional.push_back(raw.bytesOf(p));
-    }
-    for (const QString& name : parser.optionNames()) {
-        // -o is --output.
-        const std::string longName = name == QStringLiteral("o") ? "output" : toStd(name);
-        if (std::find(arguments.given.begin(), arguments.given.end(), longName) ==
+    const auto bytes = [&raw](const std::string& word) {
+        return raw.bytesOf(QString::fromStdString(word));
+    };
+    std::transform(line.arguments.begin(), line.arguments.end(),
+                   std::back_inserter(arguments.positional), bytes);
+    for (const auto& given : line.options) {
+        if (std::find(arguments.given.begin(), arguments.given.end(), given.first) ==
             arguments.given.end()) {
-            arguments.given.push_back(longName);
+            arguments.given.push_back(given.first);
         }
     }
-    for (const QString& p : parser.values(port)) {
-        arguments.ports.push_back(toStd(p));
+    arguments.ports = line.values("port");
+    arguments.line = line.value("line");
+    arguments.emulation = line.value("emulation");
+    arguments.charset = line.value("charset");
+    for (auto [name, file] :
+         {std::pair{"from", &arguments.from}, std::pair{"output", &arguments.output}}) {
+        if (const auto value = line.value(name)) {
+            *file = bytes(*value);
+        }
     }
-    arguments.line = valueOf(parser, line.names().front());
-    arguments.emulation = valueOf(parser, emulation.names().front());
-    arguments.charset = valueOf(parser, charset.names().front());
-    if (parser.isSet(from)) {
-        arguments.from = raw.bytesOf(parser.value(from));
-    }
-    if (parser.isSet(QStringLiteral("output"))) {
-        arguments.output = raw.bytesOf(parser.value(QStringLiteral("output")));
-    }
-    arguments.json = parser.isSet(json);
-    arguments.verify = parser.isSet(verify);
-    for (const QString& s : parser.values(set)) {
-        arguments.edits.sets.push_back(toStd(s));
-    }
-    arguments.edits.message1 = valueOf(parser, message1.names().front());
-    arguments.edits.message2 = valueOf(parser, message2.names().front());
-    arguments.edits.message1Hex = valueOf(parser, message1Hex.names().front());
-    arguments.edits.message2Hex = valueOf(parser, message2Hex.names().front());
-    for (const QString& u : parser.values(udc)) {
-        arguments.edits.characters.push_back(toStd(u));
-    }
+    arguments.json = line.has("json");
+    arguments.verify = line.has("verify");
+    arguments.edits.sets = line.values("set");
+    arguments.edits.message1 = line.value("message1");
+    arguments.edits.message2 = line.value("message2");
+    arguments.edits.message1Hex = line.value("message1-hex");
+    arguments.edits.message2Hex = line.value("message2-hex");
+    arguments.edits.characters = line.values("udc");
 
     const auto checked = vfd::cli::checkArguments(arguments);
     if (!checked.invocation) {
-        return finish(vfd::cli::usageReport(checked.error), arguments.json);
+        return finish(
+            vfd::cli::usageReport(checked.error, checked.usage.empty() ? usage : checked.usage),
+            arguments.json);
     }
 
     std::unique_ptr<vfd::link::TraceLog> traceLog;
-    if (parser.isSet(trace)) {
+    if (const auto trace = line.value("trace")) {
         std::string why;
-        const std::string path = raw.bytesOf(parser.value(trace));
+        const std::string path = bytes(*trace);
         traceLog = vfd::link::TraceLog::open(path, why);
         if (!traceLog) {
             return finish(vfd::cli::usageReport("cannot write the trace " + path + ": " + why),

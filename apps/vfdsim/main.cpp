@@ -23,11 +23,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "device/option_lists.h"
 #include "link/port_names.h"
@@ -40,6 +43,7 @@
 #endif
 #include "sim/terminal_view.h"
 #include "sim/vfd_view.h"
+#include "ui/program_options.h"
 
 namespace {
 
@@ -47,29 +51,6 @@ using namespace vfd::sim;
 
 constexpr int kExitUsage = 2;
 constexpr int kExitNoPort = 1;
-
-// No window is wanted when running headless or only printing the help or the version, and then
-// no display server is needed either.
-bool wantsNoWindow(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option :
-             {"--headless", "--help", "-h", "-?", "--help-all", "--version", "-v"}) {
-            if (std::strcmp(argv[i], option) == 0) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool wantsHeadless(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 [[noreturn]] void usageError(const QString& message) {
     std::cerr << "vfdsim: " << message.toStdString() << '\n';
@@ -181,67 +162,69 @@ QString runningNote(const Firmware& firmware) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool headless = wantsHeadless(argc, argv);
+    const bool headless = vfd::ui::hasFlag(argc, argv, "headless");
+    QCoreApplication::setApplicationName(QStringLiteral("vfdsim"));
+    const QString defaultState = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                 QStringLiteral("/display.vfd");
+    const std::string stateHelp =
+        "Keep the display's stored settings in FILE (default " + defaultState.toStdString() + ").";
+    // Every option vfdsim takes, one row each: --help, the check of the command line and the
+    // parser below are all made from this table.
+    std::vector<vfd::ui::Option> table = {
+        {"port", "N", "Take port number N (default: the first free)."},
+        {"listen", "[HOST:]PORT",
+         "Listen for one client at a time on TCP, raw bytes, instead of a pseudo-terminal; on "
+         "127.0.0.1 unless a HOST is given."},
+        {"rfc2217", "[HOST:]PORT",
+         "The same, speaking RFC 2217: the client's line settings are the tool's end of the "
+         "line."},
+        {"trace", "FILE", "Write every exchange on the line to FILE, bytes in hexadecimal."},
+        {"state", "FILE", stateHelp},
+        {"headless",
+         {},
+         "No window; show the display on stdout and take fault switches on stdin, one a line "
+         "(--clear takes them all back)."},
+        {"serial", "TEXT", "Serial number to answer (default VD000001)."},
+        {"serial-hex", "HEX",
+         "Serial number to answer as hex bytes, control bytes and 00 included."},
+        {"pid", "TEXT", "Product identity to answer (default PID:3524)."},
+        {"date", "YYYY-MM-DD",
+         "The display's own date for the download check (default: agree with the tool)."},
+    };
+    // The fault switches are the same words the running display takes on its input and in its
+    // menu; their table lives with the code that reads them.
+    for (const auto& f : faultSwitches()) {
+        table.push_back({f.name, f.value, f.help});
+    }
+    // Headless there is no window, and Qt's window options are no options of this run.
+    if (const auto done = vfd::ui::answerCommandLine(
+            argc, argv,
+            {"vfdsim",
+             "A two-line VFD customer display on a pseudo-terminal, linked as COMn in the port "
+             "folder, or listening on the network (raw TCP or RFC 2217).",
+             VFD_VERSION,
+             table,
+             {},
+             !headless})) {
+        return *done;
+    }
     // Without a window there is no need for a display server.
     std::unique_ptr<QCoreApplication> app;
-    if (wantsNoWindow(argc, argv)) {
+    if (headless) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
         app = std::make_unique<QApplication>(argc, argv);
     }
-    QCoreApplication::setApplicationName(QStringLiteral("vfdsim"));
-
-    const QString defaultState = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                                 QStringLiteral("/display.vfd");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A two-line VFD customer display on a pseudo-terminal, linked as COMn in the port "
-        "folder, or listening on the network (raw TCP or RFC 2217)."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("port"), QStringLiteral("Take port number N (default: the first free)."),
-         QStringLiteral("N")},
-        {QStringLiteral("listen"),
-         QStringLiteral("Listen for one client at a time on TCP, raw bytes, instead of a "
-                        "pseudo-terminal; on 127.0.0.1 unless a HOST is given."),
-         QStringLiteral("[HOST:]PORT")},
-        {QStringLiteral("rfc2217"),
-         QStringLiteral("The same, speaking RFC 2217: the client's line settings are the "
-                        "tool's end of the line."),
-         QStringLiteral("[HOST:]PORT")},
-        {QStringLiteral("trace"),
-         QStringLiteral("Write every exchange on the line to FILE, bytes in hexadecimal."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("state"),
-         QStringLiteral("Keep the display's stored settings in FILE (default %1).")
-             .arg(defaultState),
-         QStringLiteral("FILE")},
-        {QStringLiteral("headless"),
-         QStringLiteral("No window; show the display on stdout and take fault switches on "
-                        "stdin, one a line (--clear takes them all back).")},
-        {QStringLiteral("serial"), QStringLiteral("Serial number to answer (default VD000001)."),
-         QStringLiteral("TEXT")},
-        {QStringLiteral("serial-hex"),
-         QStringLiteral("Serial number to answer as hex bytes, control bytes and 00 included."),
-         QStringLiteral("HEX")},
-        {QStringLiteral("pid"), QStringLiteral("Product identity to answer (default PID:3524)."),
-         QStringLiteral("TEXT")},
-        {QStringLiteral("date"),
-         QStringLiteral("The display's own date for the download check (default: agree with "
-                        "the tool)."),
-         QStringLiteral("YYYY-MM-DD")},
-    });
-    for (const FaultSwitch& fault : faultSwitches()) {
-        parser.addOption(
-            {QString::fromUtf8(fault.name.data(), static_cast<qsizetype>(fault.name.size())),
-             QString::fromUtf8(fault.help.data(), static_cast<qsizetype>(fault.help.size())),
-             QString::fromUtf8(fault.value.data(), static_cast<qsizetype>(fault.value.size()))});
+    for (const vfd::ui::Option& option : table) {
+        parser.addOption({QString::fromUtf8(option.name.data(), std::ssize(option.name)),
+                          QString::fromUtf8(option.help.data(), std::ssize(option.help)),
+                          QString::fromUtf8(option.value.data(), std::ssize(option.value))});
     }
-    parser.process(*app);
-    if (!parser.positionalArguments().isEmpty()) {
-        usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
-    }
+    // The command line was checked against the table above; what QApplication did not take
+    // out of it (-geometry on a platform other than X11) is Qt's and left alone.
+    parser.parse(QCoreApplication::arguments());
 
     FirmwareOptions options;
     if (parser.isSet(QStringLiteral("serial"))) {

@@ -5,6 +5,20 @@
 #include "config/config_window.h"
 #include "ui/program_options.h"
 
+namespace {
+
+// Every option zoravel takes: --help and the check of the command line are made from this table.
+constexpr vfd::ui::Option kOptions[] = {
+    {"port", "PORT",
+     "The port the window starts with, \"Com n\", a device path or a network port "
+     "rfc2217://HOST:PORT or socket://HOST:PORT (default: Com 1)."},
+    {"trace", "FILE",
+     "Write every exchange on the port to FILE: time stamps and the bytes each way in "
+     "hexadecimal."},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (const auto done = vfd::ui::answerCommandLine(
             argc, argv,
@@ -12,12 +26,7 @@ int main(int argc, char** argv) {
              "The configuration tool for two-line VFD customer displays: edits everything a "
              "display stores, downloads it into a display over a serial port, reads it back, and "
              "saves and loads it as a .vfd file.",
-             VFD_VERSION,
-             "  --port PORT    The port the window starts with, \"Com n\", a device path or a\n"
-             "                 network port rfc2217://HOST:PORT or socket://HOST:PORT\n"
-             "                 (default: Com 1).\n"
-             "  --trace FILE   Write every exchange on the port to FILE: time stamps and\n"
-             "                 the bytes each way in hexadecimal.\n"})) {
+             VFD_VERSION, kOptions})) {
         return *done;
     }
     bool traceFailed = false;

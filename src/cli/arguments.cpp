@@ -64,8 +64,8 @@ const std::array<CommandInfo, 9>& commands() {
          1,
          2,
          {"port", "line", "emulation", "charset"},
-         "text --port PORT [--emulation epson|cd5220] LINE1 [LINE2]",
-         "show one or two lines of text on the display"},
+         "text --port PORT [--emulation NAME] [--charset SET] LINE1 [LINE2]",
+         "show one or two lines of text on the display, in its own command set (asked first)"},
         {Command::Show,
          "show",
          1,
@@ -138,6 +138,7 @@ CheckedArguments checkArguments(const Arguments& a) {
                       "\" is not a command; vfdctl --help lists them");
     }
     const std::string name(info->name);
+    result.usage = "Usage: vfdctl " + std::string(info->usage);
     for (const std::string& option : a.given) {
         // --json and --trace are the program's own, whatever the command.
         if (option != "json" && option != "trace" && !takes(*info, option)) {
@@ -145,8 +146,12 @@ CheckedArguments checkArguments(const Arguments& a) {
         }
     }
     const int count = static_cast<int>(a.positional.size()) - 1;
-    if (count < info->minArguments || count > info->maxArguments) {
-        return refuse("usage: vfdctl " + std::string(info->usage));
+    if (count > info->maxArguments) {
+        return refuse("unexpected argument \"" +
+                      a.positional[static_cast<std::size_t>(info->maxArguments) + 1] + "\"");
+    }
+    if (count < info->minArguments) {
+        return refuse(name + " is missing an argument");
     }
 
     Invocation inv;
@@ -154,8 +159,11 @@ CheckedArguments checkArguments(const Arguments& a) {
     inv.json = a.json;
     inv.verify = a.verify;
     // diff compares a file with a display on --port, or with a second file, never both.
-    if (info->command == Command::Diff && (count == 2) == !a.ports.empty()) {
-        return refuse("usage: vfdctl " + std::string(info->usage));
+    if (info->command == Command::Diff && count == 2 && !a.ports.empty()) {
+        return refuse("diff compares a file with a second file or with a display, not both");
+    }
+    if (info->command == Command::Diff && count == 1 && a.ports.empty()) {
+        return refuse("diff needs a second file or --port");
     }
     if (takes(*info, "port") && !(info->command == Command::Diff && count == 2)) {
         if (a.ports.empty()) {
@@ -191,17 +199,12 @@ CheckedArguments checkArguments(const Arguments& a) {
         case Command::Text:
             inv.lines = args;
             if (a.emulation) {
-                std::string e = *a.emulation;
-                std::transform(e.begin(), e.end(), e.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                if (e == "epson") {
-                    inv.emulation = TextEmulation::Epson;
-                } else if (e == "cd5220") {
-                    inv.emulation = TextEmulation::Cd5220;
-                } else {
-                    return refuse("--emulation takes epson or cd5220, not \"" + *a.emulation +
-                                  "\"");
+                std::string error;
+                const auto position = listPosition("emulation", *a.emulation, error);
+                if (!position) {
+                    return refuse("--emulation: " + error);
                 }
+                inv.emulation = device::emulationOf(static_cast<std::uint8_t>(*position));
             }
             if (a.charset) {
                 std::string error;

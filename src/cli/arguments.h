@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "cli/settings_edit.h"
+#include "device/settings_image.h"
 
 namespace vfd::cli {
 
 enum class Command { Ports, Download, Upload, Identify, Serial, Text, Show, Make, Diff };
-
-// How `text` puts two lines on the display: EPSON's ESC @ and US $ (also what QV310 displays
-// speak), or CD5220's ESC Q A / ESC Q B line commands.
-enum class TextEmulation { Epson, Cd5220 };
 
 // What the command line said, as the option parser found it: options by their long names.
 struct Arguments {
@@ -43,8 +40,10 @@ struct Invocation {
     std::string secondFile;          // diff of two files
     bool verify = false;             // download: read each display back and compare
     std::vector<std::string> lines;  // text: one or two
-    TextEmulation emulation = TextEmulation::Epson;
-    int characterSet = 0;             // text: the display's `Char` position
+    // text: the display's command emulation and `Char` position; without --emulation both are
+    // read from the display first, and --charset alone overrides the set it holds.
+    std::optional<device::Emulation> emulation;
+    std::optional<int> characterSet;
     std::optional<std::string> from;  // make
     std::string output;               // make
     Edits edits;                      // make
@@ -53,6 +52,9 @@ struct Invocation {
 struct CheckedArguments {
     std::optional<Invocation> invocation;
     std::string error;  // the usage error when there is no invocation
+    // The usage of the command that was refused ("Usage: vfdctl identify --port PORT"), when
+    // the command is known and the error does not already say it.
+    std::string usage;
 };
 
 // Checks that the command exists, that it has the arguments it needs and no option it does not

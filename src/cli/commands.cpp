@@ -8,6 +8,7 @@
 #include "cli/display_text.h"
 #include "cli/settings_edit.h"
 #include "cli/settings_view.h"
+#include "cli/text_commands.h"
 #include "device/protocol.h"
 #include "device/settings_file.h"
 #include "file/save_file.h"
@@ -81,6 +82,33 @@ OpenedPort openNamedPort(Environment& env, const std::string& portText, const st
 
 ui::Words portWords(const link::PortFailure& failure) {
     return {ui::textFor(failure, ui::Tool::Zoravel), {}};
+}
+
+struct HeldSettings {
+    SettingsImage image;
+    std::string label;  // the port as the messages name it
+};
+
+// What the display on the port holds, read with an upload; nothing when it cannot be read, and
+// then the failure is in `report`, with `more` beneath what the upload's words say.
+std::optional<HeldSettings> readDisplay(Report& report, Environment& env,
+                                        const std::string& portText, const std::string& line,
+                                        ui::UploadUse use, std::string_view more = {}) {
+    const OpenedPort opened = openNamedPort(env, portText, line);
+    if (!opened.choice) {
+        fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
+        return std::nullopt;
+    }
+    const auto reply = link::uploadSettings(env.port, env.clock);
+    if (reply.outcome != link::UploadOutcome::Received) {
+        ui::Words words = ui::wordsFor(reply, {opened.choice->label, line}, use);
+        if (!more.empty()) {
+            words.detail.append(words.detail.empty() ? "" : "\n").append(more);
+        }
+        fail(report, exitCodeFor(reply.outcome), std::move(words));
+        return std::nullopt;
+    }
+    return HeldSettings{SettingsImage(reply.reply), opened.choice->label};
 }
 
 // The settings file a download or a make starts from, checked as Load checks it.
@@ -182,7 +210,10 @@ Json differencesJson(const std::vector<FieldDifference>& found, const char* firs
     Json list = Json::array();
     for (const auto& d : found) {
         Json entry = Json::object();
-        entry.set("field", d.caption).set(first, d.first).set(second, d.second);
+        entry.set("field", d.caption)
+            .set("key", d.key)
+            .set(first, d.firstValue)
+            .set(second, d.secondValue);
         list.push(std::move(entry));
     }
     return list;
@@ -283,19 +314,12 @@ Report runDiff(const Invocation& inv, Environment& env) {
     } else {
         const std::string& portText = inv.ports.front();
         report.json.set("port", portText);
-        const OpenedPort opened = openNamedPort(env, portText, inv.line);
-        if (!opened.choice) {
-            fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
+        auto held = readDisplay(report, env, portText, inv.line, ui::UploadUse::Compare);
+        if (!held) {
             return report;
         }
-        const auto reply = link::uploadSettings(env.port, env.clock);
-        if (reply.outcome != link::UploadOutcome::Received) {
-            fail(report, exitCodeFor(reply.outcome),
-                 ui::wordsFor(reply, {opened.choice->label, inv.line}, ui::UploadUse::Compare));
-            return report;
-        }
-        second = SettingsImage(reply.reply);
-        secondName = opened.choice->label;
+        second = held->image;
+        secondName = std::move(held->label);
     }
     const std::vector<FieldDifference> found = differences(first, second);
     const std::size_t width = std::max(inv.file.size(), secondName.size());
@@ -386,40 +410,42 @@ Report runQuery(const Invocation& inv, Environment& env, bool identity) {
     return report;
 }
 
-// The bytes that put one or two lines on the display, each line from its start.
-std::vector<std::uint8_t> textCommands(TextEmulation emulation,
-                                       const std::vector<std::vector<std::uint8_t>>& lines) {
-    std::vector<std::uint8_t> out(device::kInitialise.begin(), device::kInitialise.end());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (emulation == TextEmulation::Cd5220) {
-            out.insert(out.end(), {device::kEsc, device::kLineCommand,
-                                   i == 0 ? device::kUpperRow : device::kLowerRow});
-            out.insert(out.end(), lines[i].begin(), lines[i].end());
-            out.push_back(device::kCr);
-        } else {
-            if (i > 0) {
-                out.insert(out.end(), {device::kUs, device::kCursorCommand, 1, 2});
-            }
-            out.insert(out.end(), lines[i].begin(), lines[i].end());
-        }
-    }
-    return out;
-}
-
 Report runText(const Invocation& inv, Environment& env) {
     Report report;
     const std::string& portText = inv.ports.front();
     report.json.set("command", "text").set("port", portText);
+    device::Emulation emulation = inv.emulation.value_or(device::kFactoryEmulation);
+    int set = inv.characterSet.value_or(device::kCharList.defaultPosition);
+    if (!inv.emulation) {
+        // Each emulation has its own commands for the second row: the display is asked which
+        // it holds before anything is sent, so that two lines land on two rows.
+        const auto held = readDisplay(report, env, portText, inv.line, ui::UploadUse::Text,
+                                      "text asks the display which command set it holds before "
+                                      "it sends; --emulation (with --charset) sends without "
+                                      "asking.");
+        if (!held) {
+            return report;
+        }
+        const SettingsImage& image = held->image;
+        emulation = device::emulationOf(image.at(device::image_index::kCommand));
+        if (!inv.characterSet && device::kCharList.has(image.at(device::image_index::kCharSet))) {
+            set = image.at(device::image_index::kCharSet);
+        }
+    }
+    report.json
+        .set("emulation", listValueJson(device::kCommandList, SettingsImage::toByte(emulation)))
+        .set("characterSet", listValueJson(device::kCharList, set))
+        .set("askedTheDisplay", !inv.emulation);
+
     std::vector<std::vector<std::uint8_t>> lines;
     for (const std::string& line : inv.lines) {
-        const EncodedText encoded = encodeForDisplay(line, inv.characterSet);
+        const EncodedText encoded = encodeForDisplay(line, set);
         if (!encoded.error.empty()) {
-            fail(
-                report, ExitCode::Usage,
-                {"\"" + line + "\" cannot be shown: " + encoded.error + " (\"" +
-                     std::string(device::kCharEntries[static_cast<std::size_t>(inv.characterSet)]) +
-                     "\"; choose the display's set with --charset)",
-                 {}});
+            fail(report, ExitCode::Usage,
+                 {"\"" + line + "\" cannot be shown: " + encoded.error + " (\"" +
+                      std::string(device::kCharEntries[static_cast<std::size_t>(set)]) +
+                      "\"; choose the display's set with --charset)",
+                  {}});
             return report;
         }
         if (static_cast<int>(encoded.codes.size()) > device::kDisplayColumns) {
@@ -436,7 +462,7 @@ Report runText(const Invocation& inv, Environment& env) {
         fail(report, exitCodeFor(opened.failure), portWords(opened.failure));
         return report;
     }
-    const auto bytes = textCommands(inv.emulation, lines);
+    const auto bytes = textCommands(emulation, lines);
     if (link::writeBlock(env.port, env.clock, bytesOf(bytes)) != link::LineStatus::Ok) {
         const std::string why = env.port.errorText();
         env.port.close();
@@ -581,10 +607,10 @@ Report run(const Invocation& inv, Environment& env) {
     return report;
 }
 
-Report usageReport(const std::string& error) {
+Report usageReport(const std::string& error, const std::string& usage) {
     Report report;
     report.json.set("command", nullptr);
-    fail(report, ExitCode::Usage, {"vfdctl: " + error, {}});
+    fail(report, ExitCode::Usage, {"vfdctl: " + error, usage});
     finish(report);
     return report;
 }

@@ -50,8 +50,9 @@ struct Report {
 
 Report run(const Invocation& invocation, Environment& environment);
 
-// A usage error as a report, so that it is printed like every other outcome.
-Report usageReport(const std::string& error);
+// A usage error as a report, so that it is printed like every other outcome: the error, and
+// beneath it the usage that was not followed.
+Report usageReport(const std::string& error, const std::string& usage = {});
 
 // Standard error for a report: each message, and beneath it its explanation.
 std::string errorText(const Report& report);

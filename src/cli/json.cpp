@@ -30,6 +30,17 @@ Json& Json::set(std::string_view key, Json value) {
     return *this;
 }
 
+Json& Json::append(Json other) {
+    auto* from = std::get_if<Object>(&other.value_);
+    if (from == nullptr) {
+        throw std::logic_error("Json::append of a value that is not an object");
+    }
+    for (auto& [key, value] : *from) {
+        set(key, std::move(value));
+    }
+    return *this;
+}
+
 Json& Json::push(Json value) {
     auto* array = std::get_if<Array>(&value_);
     if (array == nullptr) {

@@ -37,6 +37,8 @@ public:
 
     // Sets a key of an object (replacing an earlier value) and gives the object back.
     Json& set(std::string_view key, Json value);
+    // Sets every key of the object `other`, in its order, and gives this object back.
+    Json& append(Json other);
     // Appends to an array.
     Json& push(Json value);
 

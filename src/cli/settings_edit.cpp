@@ -14,32 +14,8 @@ namespace {
 
 using device::SettingsImage;
 
-// Lower case, blanks trimmed and runs of blanks made one, so that "None (default)" finds
-// "None     (Default)".
 std::string normalised(std::string_view text) {
-    std::string out;
-    bool blank = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) {
-            out += ' ';
-            blank = false;
-        }
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::string withoutDefaultMark(std::string_view entry) {
-    std::string text = normalised(entry);
-    const std::string mark = "(default)";
-    if (const auto at = text.find(mark); at != std::string::npos) {
-        text.erase(at, mark.size());
-    }
-    return normalised(text);
+    return device::comparableEntryText(text);
 }
 
 bool allDigits(std::string_view text) {
@@ -57,10 +33,15 @@ const ListSetting* settingFor(std::string_view key) {
     return nullptr;
 }
 
+// Every entry as the window shows it, with its key beside it.
 std::string entriesList(const device::OptionList& list) {
     std::string out;
-    for (const auto entry : list.entries) {
-        out += (out.empty() ? "\"" : ", \"") + std::string(entry) + "\"";
+    for (int i = 0; i < list.size(); ++i) {
+        out += (out.empty() ? "\"" : ", \"") +
+               std::string(list.entries[static_cast<std::size_t>(i)]) + "\"";
+        if (!list.key(i).empty()) {
+            out += " (" + std::string(list.key(i)) + ")";
+        }
     }
     return out;
 }
@@ -165,16 +146,10 @@ std::optional<int> listPosition(std::string_view key, std::string_view value, st
             return position;
         }
     }
-    const std::string wanted = normalised(value);
-    for (int i = 0; i < list.size(); ++i) {
-        const std::string_view entry = list.entries[static_cast<std::size_t>(i)];
-        const std::string_view firstField = entry.substr(0, entry.find(','));
-        if (wanted == normalised(entry) || wanted == withoutDefaultMark(entry) ||
-            (setting->imageIndex == device::image_index::kLineSpeed &&
-             wanted == normalised(firstField))) {
-            return i;
-        }
+    if (const int position = device::entryPosition(list, value); position >= 0) {
+        return position;
     }
+    // Or the position itself, as the settings image stores it.
     if (allDigits(value) && value.size() <= 3 && list.has(std::stoi(std::string(value)))) {
         return std::stoi(std::string(value));
     }

@@ -32,9 +32,10 @@ struct Edits {
 // the text empty, which is 0), no user-defined characters.
 device::SettingsImage windowDefaults();
 
-// The list position `value` names in the list of setting `key` (see kListSettings): an entry's
-// text (case and blanks aside, "(Default)" may be left out), the first field of a line speed
-// ("19200"), a stand-by time as the window takes it typed ("5 minutes"), or a position number.
+// The list position `value` names in the list of setting `key` (see kListSettings): an entry as
+// the window shows it or as people spell it, or its key (case and blanks aside, "(Default)" may
+// be left out; see device::entryPosition), a stand-by time as the window takes it typed
+// ("5 minutes"), or a position number.
 // Nothing, with `error` set, for a value the list does not have.
 std::optional<int> listPosition(std::string_view key, std::string_view value, std::string& error);
 

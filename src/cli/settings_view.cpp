@@ -104,6 +104,20 @@ std::string userCharacterNotes(const SettingsImage& image) {
     return out;
 }
 
+Json messageJson(const SettingsImage& image, std::size_t m) {
+    const auto& f = kMessageFields[m];
+    const auto bytes = field(image, f.imageIndex, f.length);
+    Json message = Json::object();
+    message.set("text", displayedText(bytes, shownCharacterSet(image))).set("hex", hexBytes(bytes));
+    return message;
+}
+
+Json bytesJson(const SettingsImage& image, int first, int count) {
+    Json bytes = Json::object();
+    bytes.set("hex", hexBytes(field(image, first, count)));
+    return bytes;
+}
+
 }  // namespace
 
 std::array<std::string, device::kUdcRows> dotRows(const SettingsImage& image, int number) {
@@ -117,6 +131,28 @@ std::array<std::string, device::kUdcRows> dotRows(const SettingsImage& image, in
     }
     return rows;
 }
+
+namespace {
+
+Json characterJson(const SettingsImage& image, int number) {
+    const int start = device::udcRecordStart(number);
+    Json columns = Json::array();
+    for (int c = 0; c < device::kUdcColumns; ++c) {
+        columns.push(static_cast<int>(image.at(start + 1 + c)));
+    }
+    Json rows = Json::array();
+    for (const auto& row : dotRows(image, number)) {
+        rows.push(row);
+    }
+    Json character = Json::object();
+    character.set("number", number)
+        .set("code", static_cast<int>(image.at(start)))
+        .set("columns", std::move(columns))
+        .set("dots", std::move(rows));
+    return character;
+}
+
+}  // namespace
 
 std::string settingsText(const SettingsImage& image, std::string_view source) {
     std::size_t width = 0;
@@ -177,16 +213,22 @@ std::string settingsText(const SettingsImage& image, std::string_view source) {
 
 std::vector<FieldDifference> differences(const SettingsImage& a, const SettingsImage& b) {
     std::vector<FieldDifference> out;
-    auto compare = [&](std::string caption, int first, int count, auto shown) {
+    auto compare = [&](std::string caption, std::string key, int first, int count, auto shown,
+                       auto json) {
         const auto x = field(a, first, count);
         const auto y = field(b, first, count);
         if (!std::equal(x.begin(), x.end(), y.begin())) {
-            out.push_back({std::move(caption), shown(a), shown(b)});
+            out.push_back(
+                {std::move(caption), shown(a), shown(b), std::move(key), json(a), json(b)});
         }
     };
     for (const auto& s : kListSettings) {
-        compare(std::string(s.list->caption), s.imageIndex, 1,
-                [&](const SettingsImage& image) { return entryText(s, image.at(s.imageIndex)); });
+        compare(
+            std::string(s.list->caption), std::string(s.key), s.imageIndex, 1,
+            [&](const SettingsImage& image) { return entryText(s, image.at(s.imageIndex)); },
+            [&](const SettingsImage& image) {
+                return listValueJson(*s.list, image.at(s.imageIndex));
+            });
     }
     for (std::size_t m = 0; m < kMessageFields.size(); ++m) {
         const auto& f = kMessageFields[m];
@@ -194,31 +236,44 @@ std::vector<FieldDifference> differences(const SettingsImage& a, const SettingsI
         const std::string a1 = scrollText(a, static_cast<int>(m));
         const std::string b1 = scrollText(b, static_cast<int>(m));
         if (a1 != b1) {
-            out.push_back({std::string(f.caption) + " Scroll", a1, b1});
+            auto scroll = [&](const SettingsImage& image) {
+                Json value = Json::object();
+                value.set("scroll", scrollJson(image, static_cast<int>(m)));
+                return value;
+            };
+            out.push_back({std::string(f.caption) + " Scroll", a1, b1, std::string(f.scrollKey),
+                           scroll(a), scroll(b)});
         }
-        compare(std::string(f.caption), f.imageIndex, f.length, [&](const SettingsImage& image) {
-            const auto bytes = field(image, f.imageIndex, f.length);
-            std::string shown = "|";
-            shown += displayedText(bytes, shownCharacterSet(image));
-            shown += "| ";
-            shown += hexBytes(bytes);
-            return shown;
-        });
+        compare(
+            std::string(f.caption), "message" + std::to_string(m + 1), f.imageIndex, f.length,
+            [&](const SettingsImage& image) {
+                const auto bytes = field(image, f.imageIndex, f.length);
+                std::string shown = "|";
+                shown += displayedText(bytes, shownCharacterSet(image));
+                shown += "| ";
+                shown += hexBytes(bytes);
+                return shown;
+            },
+            [&](const SettingsImage& image) { return messageJson(image, m); });
     }
     for (int n = 1; n <= device::kUdcCount; ++n) {
         const int start = device::udcRecordStart(n);
-        compare(std::string(kUdcTitle) + " " + std::to_string(n), start, device::kUdcRecordSize,
-                [&](const SettingsImage& image) {
-                    return codeText(image.at(start)) + ", dot columns " +
-                           hexBytes(field(image, start + 1, device::kUdcColumns));
-                });
+        compare(
+            std::string(kUdcTitle) + " " + std::to_string(n), "udc" + std::to_string(n), start,
+            device::kUdcRecordSize,
+            [&](const SettingsImage& image) {
+                return codeText(image.at(start)) + ", dot columns " +
+                       hexBytes(field(image, start + 1, device::kUdcColumns));
+            },
+            [&](const SettingsImage& image) { return characterJson(image, n); });
     }
     for (const auto& u : kUnused) {
-        compare("Bytes the window does not use, offset " + std::to_string(u.first - 1) +
-                    (u.count > 1 ? "+" : ""),
-                u.first, u.count, [&](const SettingsImage& image) {
-                    return hexBytes(field(image, u.first, u.count));
-                });
+        compare(
+            "Bytes the window does not use, offset " + std::to_string(u.first - 1) +
+                (u.count > 1 ? "+" : ""),
+            "unused" + std::to_string(u.first - 1), u.first, u.count,
+            [&](const SettingsImage& image) { return hexBytes(field(image, u.first, u.count)); },
+            [&](const SettingsImage& image) { return bytesJson(image, u.first, u.count); });
     }
     // The scroll flags byte holds more than the two flags; bits the window does not show count
     // too.
@@ -227,9 +282,20 @@ std::vector<FieldDifference> differences(const SettingsImage& a, const SettingsI
                      [](const FieldDifference& d) { return d.caption.ends_with(" Scroll"); })) {
         out.push_back({"Scroll flags byte",
                        hexBytes(field(a, device::image_index::kScrollFlags, 1)),
-                       hexBytes(field(b, device::image_index::kScrollFlags, 1))});
+                       hexBytes(field(b, device::image_index::kScrollFlags, 1)), "scrollFlags",
+                       bytesJson(a, device::image_index::kScrollFlags, 1),
+                       bytesJson(b, device::image_index::kScrollFlags, 1)});
     }
     return out;
+}
+
+Json listValueJson(const device::OptionList& list, int position) {
+    const bool known = list.has(position);
+    Json value = Json::object();
+    value.set("position", position)
+        .set("entry", known ? Json(list.entries[static_cast<std::size_t>(position)]) : Json())
+        .set("key", known ? Json(list.key(position)) : Json());
+    return value;
 }
 
 Json settingsJson(const SettingsImage& image) {
@@ -239,44 +305,24 @@ Json settingsJson(const SettingsImage& image) {
         Json entry = Json::object();
         entry.set("caption", s.list->caption)
             .set("list", s.list->name)
-            .set("offset", static_cast<int>(device::bodyOffset(s.imageIndex)))
-            .set("position", value)
-            .set("entry", s.list->has(value)
-                              ? Json(s.list->entries[static_cast<std::size_t>(value)])
-                              : Json());
+            .set("offset", static_cast<int>(device::bodyOffset(s.imageIndex)));
+        entry.append(listValueJson(*s.list, value));
         settings.set(s.key, std::move(entry));
     }
 
     const int set = shownCharacterSet(image);
     Json messages = Json::array();
     for (std::size_t m = 0; m < kMessageFields.size(); ++m) {
-        const auto& f = kMessageFields[m];
-        const auto bytes = field(image, f.imageIndex, f.length);
         Json message = Json::object();
-        message.set("caption", f.caption)
-            .set("scroll", scrollJson(image, static_cast<int>(m)))
-            .set("text", displayedText(bytes, set))
-            .set("hex", hexBytes(bytes));
+        message.set("caption", kMessageFields[m].caption)
+            .set("scroll", scrollJson(image, static_cast<int>(m)));
+        message.append(messageJson(image, m));
         messages.push(std::move(message));
     }
 
     Json characters = Json::array();
     for (int n = 1; n <= device::kUdcCount; ++n) {
-        const int start = device::udcRecordStart(n);
-        Json columns = Json::array();
-        for (int c = 0; c < device::kUdcColumns; ++c) {
-            columns.push(static_cast<int>(image.at(start + 1 + c)));
-        }
-        Json rows = Json::array();
-        for (const auto& row : dotRows(image, n)) {
-            rows.push(row);
-        }
-        Json character = Json::object();
-        character.set("number", n)
-            .set("code", static_cast<int>(image.at(start)))
-            .set("columns", std::move(columns))
-            .set("dots", std::move(rows));
-        characters.push(std::move(character));
+        characters.push(characterJson(image, n));
     }
 
     Json unused = Json::object();
@@ -288,6 +334,7 @@ Json settingsJson(const SettingsImage& image) {
     out.set("settings", std::move(settings))
         .set("scrollFlags", static_cast<int>(image.scrollFlags().bits))
         .set("characterSet", device::kCharEntries[static_cast<std::size_t>(set)])
+        .set("characterSetKey", device::kCharList.key(set))
         .set("messages", std::move(messages))
         .set("characters", std::move(characters))
         .set("unusedBytes", std::move(unused))

@@ -49,17 +49,26 @@ inline constexpr std::string_view kUdcTitle = "User Defined Character";
 std::array<std::string, device::kUdcRows> dotRows(const device::SettingsImage& image, int number);
 
 // A field two sets of settings differ in, named by its caption as the window shows it, with the
-// value in each.
+// value in each: as text for people, and as JSON for machines.
 struct FieldDifference {
     std::string caption;  // "Character Type", "Welcome Msg 1", "User Defined Character 3", ...
     std::string first;
     std::string second;
-    bool operator==(const FieldDifference&) const = default;
+    // The field's name in the JSON output: a kListSettings key, "scroll1", "message2", "udc3",
+    // "unused122", "scrollFlags".
+    std::string key;
+    Json firstValue;
+    Json secondValue;
 };
 // Every field of the 126 stored bytes where the two differ, in the window's order; empty when
 // the bytes are the same. The reply marker (index 0) is not a setting and is not compared.
 std::vector<FieldDifference> differences(const device::SettingsImage& first,
                                          const device::SettingsImage& second);
+
+// A list setting's value for machines: its position, the entry as the window shows it and the
+// entry's key ("key": "none" beside "entry": "None     (Default)"); a position the list does not
+// have gives null for both.
+Json listValueJson(const device::OptionList& list, int position);
 
 // For people: aligned text, ending in a newline. `source` names where the settings came from.
 std::string settingsText(const device::SettingsImage& image, std::string_view source);

@@ -8,22 +8,6 @@ namespace vfd::device {
 
 namespace {
 
-std::string trimmedLower(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    std::string out;
-    for (std::size_t i = begin; i < end; ++i) {
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-    }
-    return out;
-}
-
 std::string_view entryOf(const OptionList& list, std::uint8_t value) {
     return list.has(value) ? list.entries[value] : std::string_view{};
 }
@@ -61,13 +45,59 @@ std::string_view shortName(CharacterSet value) {
     return withoutDefaultMark(caption(value));
 }
 
+std::string comparableEntryText(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) {
+            out += ' ';
+            blank = false;
+        }
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    constexpr std::string_view kDefaultMark = "(default)";
+    if (const auto at = out.find(kDefaultMark); at != std::string::npos) {
+        out.erase(at, kDefaultMark.size());
+        while (!out.empty() && out.back() == ' ') {
+            out.pop_back();
+        }
+        if (at < out.size() && out[at] == ' ' && at > 0 && out[at - 1] == ' ') {
+            out.erase(at, 1);
+        }
+    }
+    return out;
+}
+
+int entryPosition(const OptionList& list, std::string_view text) {
+    const std::string wanted = comparableEntryText(text);
+    if (wanted.empty()) {
+        return -1;
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        if (wanted == comparableEntryText(list.entries[static_cast<std::size_t>(i)]) ||
+            wanted == comparableEntryText(list.key(i))) {
+            return i;
+        }
+    }
+    for (const OtherSpelling& other : kOtherSpellings) {
+        if (other.list->name == list.name && wanted == comparableEntryText(other.spelling)) {
+            return other.position;
+        }
+    }
+    return -1;
+}
+
 int standbyPositionFromText(std::string_view text) {
     for (int i = 0; i < kStandbyList.size(); ++i) {
         if (text == kStandbyEntries[static_cast<std::size_t>(i)]) {
             return i;
         }
     }
-    const std::string t = trimmedLower(text);
+    const std::string t = comparableEntryText(text);
     std::size_t digits = 0;
     while (digits < t.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(t[digits]))) {
         ++digits;

@@ -71,6 +71,8 @@ std::string_view shortUploadEnding(UploadUse use) {
             return " when the test image was read back.";
         case UploadUse::Compare:
             return ". Nothing was compared.";
+        case UploadUse::Text:
+            return ". No text was sent.";
         case UploadUse::File:
             break;
     }

@@ -105,9 +105,10 @@ Words unfinishedTestWords(const Words& why);
 Words wordsFor(const link::DownloadResult& result, const LineNames& line);
 
 // What an upload was for: the settings shown in the configuration window, the screen test's
-// read-back of its test image, a settings file written from the command line, or a comparison
-// with what was sent or with a file (vfdctl's --verify and diff).
-enum class UploadUse { Settings, ReadBack, File, Compare };
+// read-back of its test image, a settings file written from the command line, a comparison
+// with what was sent or with a file (vfdctl's --verify and diff), or the command set text is to
+// be sent in (vfdctl's text).
+enum class UploadUse { Settings, ReadBack, File, Compare, Text };
 Words wordsFor(const link::UploadResult& result, const LineNames& line, UploadUse use);
 
 }  // namespace vfd::ui

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -79,11 +80,19 @@ TEST(CliArguments, EachCommandTakesWhatItNeedsAndNothingElse) {
         {"a port for show", argumentsOf({"show", "a.vfd"}, {{"port", "Com 1"}}),
          "show does not take --port"},
         {"download without a file", argumentsOf({"download"}, {{"port", "Com 1"}}),
-         "usage: vfdctl download FILE.vfd"},
+         "download is missing an argument"},
         {"three lines of text", argumentsOf({"text", "a", "b", "c"}, {{"port", "Com 1"}}),
-         "usage: vfdctl text"},
-        {"unknown emulation", argumentsOf({"text", "a"}, {{"port", "x"}, {"emulation", "aedex"}}),
-         "--emulation takes epson or cd5220, not \"aedex\""},
+         "unexpected argument \"c\""},
+        {"a diff with two files and a port",
+         argumentsOf({"diff", "a.vfd", "b.vfd"}, {{"port", "Com 1"}}), "not both"},
+        {"unknown emulation", argumentsOf({"text", "a"}, {{"port", "x"}, {"emulation", "MARS"}}),
+         "--emulation: \"MARS\" is not an entry of \"Command Mode\""},
+        {"an emulation beyond EPSON and CD5220",
+         argumentsOf({"text", "a"}, {{"port", "x"}, {"emulation", "AEDEX"}}), ""},
+        {"an emulation by its key",
+         argumentsOf({"text", "a"}, {{"port", "x"}, {"emulation", "utc-p"}}), ""},
+        {"a character set as people spell it",
+         argumentsOf({"text", "a"}, {{"port", "x"}, {"charset", "Latvian"}}), ""},
         {"unknown character set", argumentsOf({"text", "a"}, {{"port", "x"}, {"charset", "MARS"}}),
          "\"MARS\" is not an entry of \"Character Type\""},
         {"bad line parameters", argumentsOf({"identify"}, {{"port", "x"}, {"line", "9600,x,8,1"}}),
@@ -109,9 +118,14 @@ TEST(CliArguments, EachCommandTakesWhatItNeedsAndNothingElse) {
     }
     const auto text = checkArguments(argumentsOf(
         {"text", "a", "b"}, {{"port", "x"}, {"emulation", "CD5220"}, {"charset", "germany"}}));
-    EXPECT_EQ(text.invocation->emulation, TextEmulation::Cd5220);
+    EXPECT_EQ(text.invocation->emulation, device::Emulation::Cd5220);
     EXPECT_EQ(text.invocation->characterSet, 2);
     EXPECT_EQ(text.invocation->line, "9600,n,8,1");
+
+    // A refused command line names the usage of its command beneath the error.
+    const auto refused = checkArguments(argumentsOf({"serial", "extra"}, {{"port", "Com 1"}}));
+    EXPECT_EQ(refused.usage, "Usage: vfdctl serial --port PORT");
+    EXPECT_EQ(checkArguments(argumentsOf({"frobnicate"})).usage, "");
 }
 
 // A display on a scripted port behind "Com 1", with the date of the worked example.
@@ -325,6 +339,61 @@ TEST_F(CliOnFirmware, TextSendsTheLinesInTheEmulationsCommandsAndTheDisplaysChar
     }
 }
 
+// Without --emulation the display is asked what it holds, and each emulation gets its own
+// commands: two lines land on two rows, one line leaves the lower row empty, and the text is
+// written in the display's own character set.
+TEST_F(CliOnFirmware, TextAsksTheDisplayFirstAndLandsOnBothRowsInEveryEmulation) {
+    const std::string full = "TWENTY CHARACTERS OK";
+    for (int e = 0; e < device::kEmulationCount; ++e) {
+        const auto emulation = device::emulationOf(static_cast<std::uint8_t>(e));
+        SCOPED_TRACE(std::string(device::shortName(emulation)));
+        device::SettingsImage held = windowDefaults();
+        held.setEmulation(emulation);
+        held.setCharacterSet(device::CharacterSet::Germany);
+        sim::FirmwareOptions options;
+        options.memory = held.body();
+        start(options);
+
+        Report r = run(argumentsOf({"text", "Grüße", full}, {{"port", "Com 1"}}));
+        EXPECT_EQ(r.code, ExitCode::Success) << firstError(r);
+        EXPECT_EQ(display->firmware().screen().text(0), "Grüße               ");
+        EXPECT_EQ(display->firmware().screen().text(1), full);
+
+        r = run(argumentsOf({"text", full}, {{"port", "Com 1"}, {"json", ""}}));
+        EXPECT_EQ(r.code, ExitCode::Success) << firstError(r);
+        EXPECT_EQ(display->firmware().screen().text(0), full);
+        EXPECT_EQ(display->firmware().screen().text(1), std::string(20, ' '));
+        const std::string json = r.json.dump();
+        EXPECT_NE(json.find("\"key\": \"" + std::string(device::kCommandList.key(e)) + "\""),
+                  std::string::npos)
+            << json;
+        EXPECT_NE(json.find("\"askedTheDisplay\": true"), std::string::npos) << json;
+    }
+}
+
+// Given --emulation, nothing is asked: the text goes out at once in the emulation given, and the
+// character set is the factory one unless --charset names another.
+TEST_F(CliOnFirmware, TextWithAnEmulationGivenAsksNothing) {
+    sim::FirmwareOptions options;
+    options.faults.noReply = true;
+    start(options);
+    const Report r = run(argumentsOf({"text", "[x]"}, {{"port", "Com 1"}, {"emulation", "epson"}}));
+    EXPECT_EQ(r.code, ExitCode::Success) << firstError(r);
+    EXPECT_EQ(port.writtenData(), (Bytes{0x1B, 0x40, '[', 'x', ']'}));
+}
+
+TEST_F(CliOnFirmware, TextToADisplayThatDoesNotSayWhatItHoldsSendsNoText) {
+    sim::FirmwareOptions options;
+    options.faults.noReply = true;
+    start(options);
+    const Report r = run(argumentsOf({"text", "HELLO"}, {{"port", "Com 1"}}));
+    EXPECT_EQ(r.code, ExitCode::NoAnswer);
+    EXPECT_EQ(port.writtenData(), (Bytes{0x1B, 0xEE}));
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_NE(r.errors.front().detail.find("--emulation"), std::string::npos)
+        << r.errors.front().detail;
+}
+
 TEST_F(CliOnFirmware, FilesAreWrittenAsSaveWritesThemNameRefusalIncluded) {
     start();
     std::filesystem::create_directory(path("sub"));
@@ -435,6 +504,15 @@ TEST(CliMake, EditsTakeTheEntriesAsTheWindowShowsThem) {
         {"standby=10", 1, 10},
         {"scroll1=off", 3, 1},
         {"scroll2=no", 3, 2},
+        // As people spell the entries the lists misspell, and by the keys the JSON gives.
+        {"charset=USA/Europe", 4, 0},
+        {"charset=LATVIAN", 4, 15},
+        {"charset=Lativain", 4, 15},
+        {"charset=U.K.", 4, 3},
+        {"emulation=Logic Control", 6, 9},
+        {"emulation=utc-s", 6, 2},
+        {"passthru=with-esc-pos", 68, 1},
+        {"standby=10-minutes", 1, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
@@ -521,12 +599,63 @@ TEST(CliShow, NamesEverySettingByItsListAndDrawsTheCharacters) {
     const QJsonObject charset = o["settings"].toObject()["charset"].toObject();
     EXPECT_EQ(charset["caption"].toString(), "Character Type");
     EXPECT_EQ(charset["entry"].toString(), "GERMANY");
+    EXPECT_EQ(charset["key"].toString(), "germany");
+    EXPECT_EQ(charset["position"].toInt(), 2);
     EXPECT_TRUE(o["settings"].toObject()["passthru"].toObject()["entry"].isNull());
+    EXPECT_TRUE(o["settings"].toObject()["passthru"].toObject()["key"].isNull());
+    EXPECT_EQ(o["characterSetKey"].toString(), "germany");
     const QJsonObject message1 = o["messages"].toArray().at(0).toObject();
     EXPECT_EQ(message1["text"].toString(), QString::fromUtf8("Ä** VFD DISPLAY  ***"));
     EXPECT_TRUE(message1["scroll"].toBool());
     EXPECT_EQ(o["characters"].toArray().at(2).toObject()["dots"].toArray().at(6).toString(),
               "#....");
+}
+
+// Every list value comes as a plain key beside the entry the window shows; a difference comes
+// as the same structured values on each side, not as text made for people.
+TEST(CliJson, ListValuesAreKeysBesideTheirEntriesAndDifferencesAreStructured) {
+    device::SettingsImage first = windowDefaults();
+    device::SettingsImage second = windowDefaults();
+    second.setCharacterSet(device::CharacterSet::Latvian);
+    second.set(device::image_index::kPassthru, 1);
+    second.set(device::image_index::kMessage1, 'X');
+    second.setScrollFlags(device::ScrollFlags::of(false, true));
+    second.set(device::udcRecordStart(2), 0x41);
+
+    const QJsonObject settings =
+        QJsonDocument::fromJson(QByteArray::fromStdString(settingsJson(first).dump()))
+            .object()["settings"]
+            .toObject();
+    const QJsonObject passthru = settings["passthru"].toObject();
+    EXPECT_EQ(passthru["entry"].toString(), "None     (Default)");
+    EXPECT_EQ(passthru["key"].toString(), "none");
+    for (const char* key : {"charset", "emulation", "speed", "passthru", "standby"}) {
+        EXPECT_FALSE(settings[key].toObject()["key"].toString().isEmpty()) << key;
+    }
+
+    Json list = Json::array();
+    for (const FieldDifference& d : differences(first, second)) {
+        Json entry = Json::object();
+        entry.set("key", d.key).set("first", d.firstValue).set("second", d.secondValue);
+        list.push(std::move(entry));
+    }
+    const QJsonArray found =
+        QJsonDocument::fromJson(QByteArray::fromStdString(list.dump())).array();
+    std::map<QString, std::pair<QJsonObject, QJsonObject>> byKey;
+    for (const auto& value : found) {
+        const QJsonObject o = value.toObject();
+        byKey[o["key"].toString()] = {o["first"].toObject(), o["second"].toObject()};
+    }
+    ASSERT_EQ(byKey.size(), 5U) << list.dump();
+    EXPECT_EQ(byKey["charset"].first["key"].toString(), "usa-europe");
+    EXPECT_EQ(byKey["charset"].second["key"].toString(), "latvian");
+    EXPECT_EQ(byKey["charset"].second["entry"].toString(), "LATIVAIN");
+    EXPECT_EQ(byKey["passthru"].second["key"].toString(), "with-esc-pos");
+    EXPECT_TRUE(byKey["scroll1"].first["scroll"].toBool());
+    EXPECT_FALSE(byKey["scroll1"].second["scroll"].toBool());
+    EXPECT_EQ(byKey["message1"].second["text"].toString(), "X** VFD DISPLAY  ***");
+    EXPECT_EQ(byKey["udc2"].second["code"].toInt(), 0x41);
+    EXPECT_EQ(byKey["udc2"].second["columns"].toArray().size(), 5);
 }
 
 TEST(CliDisplayText, EveryCodeOfASetComesBackAsTheSameCode) {

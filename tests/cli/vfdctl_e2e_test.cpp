@@ -135,7 +135,8 @@ TEST_F(Vfdctl, ADeadDisplaysLinkIsNeitherWrittenNorListedAndAHandMadeOneIs) {
         << ports.out.toStdString();
     EXPECT_FALSE(somebodys.heardAnything()) << "the search or the text reached somebody's terminal";
 
-    EXPECT_EQ(vfdctl({"text", "--port", "Com 20", "HI"}).exitCode, 0);
+    // Nothing answers on that terminal: the text is sent in the emulation given, unasked.
+    EXPECT_EQ(vfdctl({"text", "--port", "Com 20", "--emulation", "epson", "HI"}).exitCode, 0);
     EXPECT_TRUE(byHand.heardAnything());
 }
 
@@ -206,7 +207,10 @@ TEST_F(Vfdctl, DownloadVerifyReadsEachDisplayBackAndNamesWhatDiffers) {
     EXPECT_FALSE(ports[1].toObject()["verified"].toBool());
     const QJsonObject first = ports[1].toObject()["differences"].toArray()[0].toObject();
     EXPECT_EQ(first["field"].toString(), "Character Type");
-    EXPECT_EQ(first["sent"].toString(), "GERMANY");
+    EXPECT_EQ(first["key"].toString(), "charset");
+    EXPECT_EQ(first["sent"].toObject()["entry"].toString(), "GERMANY");
+    EXPECT_EQ(first["sent"].toObject()["key"].toString(), "germany");
+    EXPECT_EQ(first["sent"].toObject()["position"].toInt(), 2);
 }
 
 TEST_F(Vfdctl, DiffSaysWhetherADisplayOrAFileHoldsTheSameSettings) {
@@ -224,8 +228,11 @@ TEST_F(Vfdctl, DiffSaysWhetherADisplayOrAFileHoldsTheSameSettings) {
     const QJsonArray found = differ.json()["differences"].toArray();
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].toObject()["field"].toString(), "Welcome Msg 1");
-    EXPECT_TRUE(found[0].toObject()["first"].toString().startsWith("|SOMETHING ELSE"));
-    EXPECT_TRUE(found[0].toObject()["second"].toString().startsWith("|ON THE DISPLAY"));
+    EXPECT_EQ(found[0].toObject()["key"].toString(), "message1");
+    EXPECT_EQ(found[0].toObject()["first"].toObject()["text"].toString(), "SOMETHING ELSE      ");
+    EXPECT_EQ(found[0].toObject()["second"].toObject()["text"].toString(), "ON THE DISPLAY      ");
+    EXPECT_TRUE(
+        found[0].toObject()["second"].toObject()["hex"].toString().startsWith("4F 4E 20 54 48 45"));
     EXPECT_TRUE(differ.err.isEmpty()) << "differences are an answer, not an error";
 
     EXPECT_EQ(vfdctl({"diff", held, other}).exitCode, 1);
@@ -320,6 +327,16 @@ TEST_F(Vfdctl, TextShowsOnTheDisplayInEitherCommandSet) {
     EXPECT_TRUE(sim.waitForOutputAfterMark(
         QString::fromUtf8("display |Grüße               |Tschüss             |").toUtf8()))
         << sim.output().toStdString();
+
+    // Unannounced: the display is asked what it holds, and the second line still lands on the
+    // second row, in its own characters.
+    sim.markOutput();
+    run = vfdctl({"text", "--port", "Com 1", "Hello", QString::fromUtf8("Zeile zwei: Ü")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_TRUE(sim.waitForOutputAfterMark(
+        QString::fromUtf8("display |Hello               |Zeile zwei: Ü       |").toUtf8()))
+        << sim.output().toStdString();
 }
 
 struct ExitCase {
@@ -342,7 +359,7 @@ TEST_F(Vfdctl, EveryOutcomeHasItsExitCodeAndTheWindowsMessage) {
          {},
          {"identify", "--colour", "red"},
          2,
-         "vfdctl: Unknown option 'colour'."},
+         "vfdctl: unknown option --colour"},
         {"missing port",
          {},
          {"identify", "--port", "Com 200"},

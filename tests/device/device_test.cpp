@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <string>
 
 #include "device/date_stamp.h"
 #include "device/option_lists.h"
@@ -117,6 +120,89 @@ TEST(SettingsFileBytes, ASaveKeepsWhatALongerFileHeldPastTheBody) {
     EXPECT_EQ(saved[kBodySize - 1], 0x11);
     EXPECT_EQ(saved[kBodySize], 0x22);
     EXPECT_EQ(saved.back(), 0x33);
+}
+
+}  // namespace
+}  // namespace vfd::device
+
+namespace vfd::device {
+namespace {
+
+constexpr std::array<const OptionList*, 5> kStoredLists = {
+    &kCharList, &kCommandList, &kBaudRateList, &kPassthruList, &kStandbyList};
+
+// A script names an entry as the window shows it, as people spell it, or by its key; each way
+// leads back to the same position, and no spelling of one entry names another.
+TEST(OptionLists, EveryEntryOfAStoredListIsFoundByItsTextItsKeyAndItsOtherSpellings) {
+    for (const OptionList* list : kStoredLists) {
+        SCOPED_TRACE(std::string(list->name));
+        ASSERT_EQ(list->keys.size(), list->entries.size());
+        for (int i = 0; i < list->size(); ++i) {
+            const std::string_view entry = list->entries[static_cast<std::size_t>(i)];
+            const std::string_view key = list->key(i);
+            EXPECT_EQ(entryPosition(*list, entry), i) << entry;
+            EXPECT_EQ(entryPosition(*list, key), i) << key;
+            // A key is plain: lower case letters, digits and hyphens.
+            EXPECT_TRUE(!key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+            })) << key;
+        }
+    }
+    for (const OtherSpelling& other : kOtherSpellings) {
+        EXPECT_EQ(entryPosition(*other.list, other.spelling), other.position) << other.spelling;
+    }
+}
+
+TEST(OptionLists, EntriesAreFoundWhateverTheirCaseBlanksAndDefaultMark) {
+    struct Case {
+        const OptionList* list;
+        std::string_view text;
+        int position;
+    };
+    const Case cases[] = {
+        {&kCharList, "USA/Eurpope  (Default)", 0},
+        {&kCharList, "USA/Eurpope", 0},
+        {&kCharList, "usa/europe", 0},
+        {&kCharList, "USA/Europe (default)", 0},
+        {&kCharList, "LATIVAIN", 15},
+        {&kCharList, "Latvian", 15},
+        {&kCharList, "  latvian ", 15},
+        {&kCharList, "U.K", 3},
+        {&kCharList, "uk", 3},
+        {&kCharList, "Denmark 2", 10},
+        {&kCharList, "denmark ii", 10},
+        {&kCharList, "RUSSIA", 12},
+        {&kCharList, "slavonic/russia", 11},
+        {&kCommandList, "LogicControl", 9},
+        {&kCommandList, "logic control", 9},
+        {&kCommandList, "epson", 1},
+        {&kCommandList, "Cd5220", 7},
+        {&kPassthruList, "none", 0},
+        {&kPassthruList, "None (default)", 0},
+        {&kPassthruList, "With ESC/POS command", 1},
+        {&kBaudRateList, "19200", 1},
+        {&kBaudRateList, "9600,N,8,1", 0},
+        {&kStandbyList, "no standby status", 0},
+        {&kStandbyList, "10-minutes", 10},
+        // Not entries: a spelling of another list, a part of an entry, nothing.
+        {&kCharList, "epson", -1},
+        {&kCharList, "DENMARK", -1},
+        {&kCommandList, "USA/Europe", -1},
+        {&kPassthruList, "", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(entryPosition(*c.list, c.text), c.position) << c.list->name << " " << c.text;
+    }
+}
+
+// The lists' own texts are what the windows show and what a file's reader sees: the other
+// spellings are taken beside them and never replace them.
+TEST(OptionLists, TheListsOwnTextsStayAsTheWindowsShowThem) {
+    EXPECT_EQ(kCharEntries[0], "USA/Eurpope  (Default)");
+    EXPECT_EQ(kCharEntries[3], "U.K");
+    EXPECT_EQ(kCharEntries[15], "LATIVAIN");
+    EXPECT_EQ(kCommandEntries[9], "LogicControl");
+    EXPECT_EQ(kPassthruEntries[0], "None     (Default)");
 }
 
 }  // namespace
