@@ -88,10 +88,13 @@ for app in zoravel tymbrik vfdsim vfdctl; do
 done
 
 # vfdsim's page describes every option its --help lists, in its OPTIONS section. The options are read from the source, so
-# no build is needed: each is a row {"name", ...} of its table of options, and the fault switches
-# are rows {"name", ...} of their own table in src/sim/fault_switches.cpp.
-options=$(grep -h -o -E '^ *\{"[a-z0-9-]*", ("|\{\})' "$root/apps/vfdsim/main.cpp" \
-  "$root/src/sim/fault_switches.cpp" | sed -E 's/.*\{"([a-z0-9-]*)".*/\1/' | sort -u)
+# no build is needed: each is a row {"name", ...} of its table of options in apps/vfdsim, or of the fault switches' own
+# table in src/sim/fault_switches.cpp. Only the lines of the two tables are read, and only the row's start, which
+# clang-format keeps on one line whatever it does with the rest of a long row.
+options=$({
+  sed -n '/vfd::ui::Option> table = {/,/^ *};/p' "$root/apps/vfdsim/main.cpp"
+  sed -n '/faultSwitches() {/,/^ *};/p' "$root/src/sim/fault_switches.cpp"
+} | grep -o -E '^ *\{"[a-z0-9-]+",' | sed -E 's/.*\{"([a-z0-9-]+)".*/\1/' | sort -u)
 text=$(LC_ALL=C MANWIDTH=200 man -l "$data/man/vfdsim.1" 2>/dev/null | col -b |
   awk '/^OPTIONS/ { on = 1; next } /^[A-Z]/ { on = 0 } on')
 missing=()
